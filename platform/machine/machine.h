@@ -1,0 +1,127 @@
+// Machines are folders: everything Windows would hold for one computer lives in one folder of
+// a network folder. See platform/README.md for the layout.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/base/osversion.h"
+
+namespace plat {
+
+namespace fs = std::filesystem;
+
+// Bad input in a machine's files: the message names the file and line.
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A small INI file: [section] and key = value lines, ';' or '#' comments. Keys and sections
+// compare without regard to case; a key may repeat (All gives every value in order).
+class IniFile {
+public:
+    static IniFile Parse(std::string_view text, const std::string& fileName);  // throws LoadError
+    static IniFile Load(const fs::path& file);  // a missing file is an empty one
+
+    std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+    std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
+    std::vector<std::string> SectionNames() const;
+
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    void Remove(std::string_view section, std::string_view key);
+    std::string Text() const;
+
+private:
+    struct Entry {
+        std::string section, key, value;
+    };
+    std::vector<std::string> sections_;
+    std::vector<Entry> entries_;
+};
+
+class Machine {
+public:
+    // Opens the machine folder; throws LoadError when machine.ini is malformed.
+    static std::shared_ptr<Machine> Open(const fs::path& folder);
+
+    const fs::path& Folder() const { return folder_; }
+    // The folder's name: the machine's name on the network.
+    const std::string& Name() const { return name_; }
+    std::string ComputerName() const;  // upper case, as NetBIOS gives it
+    std::string Domain() const;
+    std::string UserName() const;
+    win::OsKind Os() const;
+    const win::OsIdentity& OsIdentity() const { return win::Identity(Os()); }
+    bool Unreachable() const;
+
+    // machine.ini, reread when the file has changed.
+    std::optional<std::string> Setting(std::string_view section, std::string_view key) const;
+    std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
+    bool Flag(std::string_view section, std::string_view key) const;  // yes/true/on/1
+    // Writes one setting back to machine.ini (tests and tools).
+    void SetSetting(std::string_view section, std::string_view key, std::string_view value);
+
+    // A file of the machine's own data ("registry/HKLM.reg").
+    fs::path DataPath(std::string_view relative) const { return folder_ / relative; }
+
+    // Maps a Windows path to the host: C: is drive_c/, any other letter X is drive_x/, and Z: is
+    // the host's own file system. Existing components are matched without regard to case; a
+    // missing tail keeps the spelling given. Relative paths resolve against `cwd`.
+    std::optional<fs::path> HostPath(std::string_view windowsPath,
+                                     std::string_view cwd = "C:\\") const;
+
+    // The machine's journal: what it saw (processes started, messages shown ...), one line per
+    // event as "kind<TAB>text" with tabs, newlines and backslashes escaped.
+    void Record(std::string_view kind, std::string_view text) const;
+    // The texts of the journal's events of one kind (all kinds when empty), in order.
+    std::vector<std::string> Journal(std::string_view kind = {}) const;
+
+private:
+    explicit Machine(fs::path folder);
+    void Reload() const;
+
+    fs::path folder_;
+    std::string name_;
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+using MachinePtr = std::shared_ptr<Machine>;
+
+// The machine this process runs on: KAL_MACHINE, else the sample network's console machine.
+// Null when the folder does not exist or is refused (the reason goes to standard error once).
+MachinePtr LocalMachine();
+// Tests: makes `folder` this process's machine (empty path: back to KAL_MACHINE).
+void SetLocalMachine(const fs::path& folder);
+
+// The machine a call works on: the thread's current machine (see MachineScope), else the local
+// machine. A provider running for a remote client works in its own machine's context.
+MachinePtr ThisMachine();
+
+// A machine of this machine's network by name (case-insensitive; "\\NAME" accepted). "", "."
+// and "localhost" are this machine. Null when there is no such folder or it is refused.
+// Reachability is the caller's question (Machine::Unreachable).
+MachinePtr FindMachine(std::string_view name);
+// Every machine folder of this machine's network, sorted by name.
+std::vector<MachinePtr> NetworkMachines();
+
+// Makes `machine` the thread's current machine for the scope's life.
+class MachineScope {
+public:
+    explicit MachineScope(MachinePtr machine);
+    ~MachineScope();
+    MachineScope(const MachineScope&) = delete;
+    MachineScope& operator=(const MachineScope&) = delete;
+
+private:
+    MachinePtr previous_;
+};
+
+}  // namespace plat
