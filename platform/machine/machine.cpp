@@ -1,0 +1,453 @@
+#include "platform/machine/machine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/base/codepage.h"
+#include "platform/base/winpath.h"
+
+namespace plat {
+namespace {
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string ReadFile(const fs::path& file, bool& exists) {
+    std::ifstream in(file, std::ios::binary);
+    exists = static_cast<bool>(in);
+    if (!exists) return {};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Identifies a file's version without reading it: changed files are reloaded, others not.
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec mtime{};
+
+    static FileStamp Of(const fs::path& file) {
+        FileStamp s;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0) {
+            s.exists = true;
+            s.inode = st.st_ino;
+            s.size = st.st_size;
+            s.mtime = st.st_mtim;
+        }
+        return s;
+    }
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && inode == o.inode && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+std::string EscapeJournal(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeJournal(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char n = text[++i];
+            out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- IniFile ----
+
+IniFile IniFile::Parse(std::string_view text, const std::string& fileName) {
+    IniFile ini;
+    std::string section;
+    std::size_t lineNo = 0;
+    std::size_t pos = 0;
+    if (text.starts_with("\xEF\xBB\xBF")) pos = 3;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']' || line.size() < 3)
+                throw LoadError(fileName + ":" + std::to_string(lineNo) + ": malformed section header");
+            section = Trim(std::string_view(line).substr(1, line.size() - 2));
+            bool known = std::any_of(ini.sections_.begin(), ini.sections_.end(),
+                                     [&](const std::string& s) { return win::EqualsNoCase(s, section); });
+            if (!known) ini.sections_.push_back(section);
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos || section.empty())
+            throw LoadError(fileName + ":" + std::to_string(lineNo) +
+                            (section.empty() ? ": setting outside a section" : ": expected key = value"));
+        std::string key = Trim(std::string_view(line).substr(0, eq));
+        std::string value = Trim(std::string_view(line).substr(eq + 1));
+        // A trailing comment needs a blank before it, so that values may hold ';'.
+        for (std::size_t c = 1; c < value.size(); ++c) {
+            if ((value[c] == ';' || value[c] == '#') && (value[c - 1] == ' ' || value[c - 1] == '\t')) {
+                value = Trim(std::string_view(value).substr(0, c));
+                break;
+            }
+        }
+        if (key.empty()) throw LoadError(fileName + ":" + std::to_string(lineNo) + ": empty key");
+        ini.entries_.push_back({section, key, value});
+    }
+    return ini;
+}
+
+IniFile IniFile::Load(const fs::path& file) {
+    bool exists = false;
+    std::string text = ReadFile(file, exists);
+    return exists ? Parse(text, file.string()) : IniFile{};
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+    std::optional<std::string> found;
+    for (const auto& e : entries_) {
+        if (win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key)) found = e.value;
+    }
+    return found;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::Section(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : entries_) {
+        if (win::EqualsNoCase(e.section, section)) out.emplace_back(e.key, e.value);
+    }
+    return out;
+}
+
+std::vector<std::string> IniFile::SectionNames() const { return sections_; }
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    for (auto& e : entries_) {
+        if (win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key)) {
+            e.value = value;
+            return;
+        }
+    }
+    if (std::none_of(sections_.begin(), sections_.end(),
+                     [&](const std::string& s) { return win::EqualsNoCase(s, section); }))
+        sections_.emplace_back(section);
+    // Keep the new entry with its section so that Text() stays readable.
+    auto at = std::find_if(entries_.rbegin(), entries_.rend(),
+                           [&](const Entry& e) { return win::EqualsNoCase(e.section, section); });
+    entries_.insert(at.base(), Entry{std::string(section), std::string(key), std::string(value)});
+}
+
+void IniFile::Remove(std::string_view section, std::string_view key) {
+    std::erase_if(entries_, [&](const Entry& e) {
+        return win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key);
+    });
+}
+
+std::string IniFile::Text() const {
+    std::string out;
+    for (const auto& s : sections_) {
+        if (!out.empty()) out += '\n';
+        out += "[" + s + "]\n";
+        for (const auto& e : entries_) {
+            if (win::EqualsNoCase(e.section, s)) out += e.key + " = " + e.value + "\n";
+        }
+    }
+    return out;
+}
+
+// ---- Machine ----
+
+struct Machine::State {
+    std::mutex mutex;
+    FileStamp stamp;
+    IniFile ini;
+    win::OsKind os = win::OsKind::WinXP;
+};
+
+Machine::Machine(fs::path folder)
+    : folder_(std::move(folder)), name_(folder_.filename().string()),
+      state_(std::make_shared<State>()) {}
+
+std::shared_ptr<Machine> Machine::Open(const fs::path& folder) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(folder, ec);
+    if (ec) canonical = folder;
+    if (!fs::is_directory(canonical)) throw LoadError(folder.string() + ": no such machine folder");
+    std::shared_ptr<Machine> m(new Machine(canonical));
+    m->Reload();
+    return m;
+}
+
+void Machine::Reload() const {
+    fs::path file = folder_ / "machine.ini";
+    std::lock_guard lock(state_->mutex);
+    FileStamp now = FileStamp::Of(file);
+    if (state_->stamp.exists && now == state_->stamp) return;
+    IniFile ini = IniFile::Load(file);
+    win::OsKind os = win::OsKind::WinXP;
+    if (auto name = ini.Get("identity", "os")) {
+        auto kind = win::ParseOsKind(*name);
+        if (!kind) throw LoadError(file.string() + ": unknown Windows version \"" + *name + "\"");
+        os = *kind;
+    }
+    state_->ini = std::move(ini);
+    state_->os = os;
+    state_->stamp = now;
+}
+
+std::optional<std::string> Machine::Setting(std::string_view section, std::string_view key) const {
+    try {
+        Reload();
+    } catch (const LoadError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    std::lock_guard lock(state_->mutex);
+    return state_->ini.Get(section, key);
+}
+
+std::vector<std::pair<std::string, std::string>> Machine::Section(std::string_view section) const {
+    try {
+        Reload();
+    } catch (const LoadError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    std::lock_guard lock(state_->mutex);
+    return state_->ini.Section(section);
+}
+
+bool Machine::Flag(std::string_view section, std::string_view key) const {
+    auto v = Setting(section, key);
+    return v && (win::EqualsNoCase(*v, "yes") || win::EqualsNoCase(*v, "true") ||
+                 win::EqualsNoCase(*v, "on") || *v == "1");
+}
+
+void Machine::SetSetting(std::string_view section, std::string_view key, std::string_view value) {
+    fs::path file = folder_ / "machine.ini";
+    IniFile ini = IniFile::Load(file);
+    ini.Set(section, key, value);
+    fs::path tmp = file;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << ini.Text();
+    }
+    fs::rename(tmp, file);
+    Reload();
+}
+
+win::OsKind Machine::Os() const {
+    try {
+        Reload();
+    } catch (const LoadError&) {
+    }
+    std::lock_guard lock(state_->mutex);
+    return state_->os;
+}
+
+std::string Machine::ComputerName() const { return win::AnsiUpper(win::Utf8ToAnsi(name_)); }
+
+std::string Machine::Domain() const { return Setting("identity", "domain").value_or("WORKGROUP"); }
+
+std::string Machine::UserName() const {
+    return Setting("identity", "user").value_or("Administrator");
+}
+
+bool Machine::Unreachable() const { return Flag("network", "unreachable"); }
+
+std::optional<fs::path> Machine::HostPath(std::string_view windowsPath, std::string_view cwd) const {
+    win::WindowsPath wp;
+    if (!win::ResolveWindowsPath(windowsPath, cwd, wp)) return std::nullopt;
+    fs::path dir;
+    if (wp.drive == 'Z') {
+        dir = "/";
+    } else {
+        std::string folder = "drive_";
+        folder += static_cast<char>(wp.drive - 'A' + 'a');
+        dir = folder_ / folder;
+    }
+    bool exists = true;
+    for (const auto& raw : wp.parts) {
+        std::string part = win::AnsiToUtf8(raw);
+        if (exists) {
+            std::error_code ec;
+            if (fs::exists(dir / part, ec)) {
+                dir /= part;
+                continue;
+            }
+            bool found = false;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                std::string name = it->path().filename().string();
+                if (win::EqualsNoCase(win::Utf8ToAnsi(name), raw)) {
+                    dir /= name;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) continue;
+            exists = false;
+        }
+        dir /= part;
+    }
+    return dir;
+}
+
+void Machine::Record(std::string_view kind, std::string_view text) const {
+    std::string line = EscapeJournal(kind) + "\t" + EscapeJournal(text) + "\n";
+    int fd = ::open((folder_ / "journal.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    // One write per event: O_APPEND keeps lines of concurrent processes whole.
+    ssize_t written = ::write(fd, line.data(), line.size());
+    (void)written;
+    ::close(fd);
+}
+
+std::vector<std::string> Machine::Journal(std::string_view kind) const {
+    std::vector<std::string> out;
+    std::ifstream in(folder_ / "journal.log", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        std::string k = UnescapeJournal(std::string_view(line).substr(0, tab));
+        if (!kind.empty() && k != kind) continue;
+        out.push_back(UnescapeJournal(std::string_view(line).substr(tab + 1)));
+    }
+    return out;
+}
+
+// ---- this machine and the network ----
+
+namespace {
+
+std::mutex gMutex;
+fs::path gLocalOverride;
+std::map<fs::path, MachinePtr> gMachines;  // by folder, so each is loaded once per process
+std::map<fs::path, std::string> gReported;
+thread_local MachinePtr tCurrent;
+
+MachinePtr OpenCached(const fs::path& folder) {
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(folder, ec);
+    if (ec) key = folder;
+    std::lock_guard lock(gMutex);
+    if (auto it = gMachines.find(key); it != gMachines.end()) return it->second;
+    try {
+        auto m = Machine::Open(key);
+        gMachines[key] = m;
+        return m;
+    } catch (const LoadError& e) {
+        if (gReported[key] != e.what()) {
+            gReported[key] = e.what();
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        return nullptr;
+    }
+}
+
+fs::path LocalFolder() {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gLocalOverride.empty()) return gLocalOverride;
+    }
+    if (const char* env = std::getenv("KAL_MACHINE"); env && *env) return env;
+#ifdef KAL_DEFAULT_MACHINE
+    return KAL_DEFAULT_MACHINE;
+#else
+    return {};
+#endif
+}
+
+}  // namespace
+
+MachinePtr LocalMachine() {
+    fs::path folder = LocalFolder();
+    if (folder.empty()) return nullptr;
+    return OpenCached(folder);
+}
+
+void SetLocalMachine(const fs::path& folder) {
+    std::lock_guard lock(gMutex);
+    gLocalOverride = folder;
+}
+
+MachinePtr ThisMachine() { return tCurrent ? tCurrent : LocalMachine(); }
+
+MachinePtr FindMachine(std::string_view name) {
+    MachinePtr self = ThisMachine();
+    if (!self) return nullptr;
+    while (name.starts_with('\\')) name.remove_prefix(1);
+    if (name.empty() || name == "." || win::EqualsNoCase(name, "localhost") ||
+        win::EqualsNoCase(name, self->Name()))
+        return self;
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name == "..")
+        return nullptr;
+    fs::path network = self->Folder().parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(network, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory()) continue;
+        if (win::EqualsNoCase(win::Utf8ToAnsi(it->path().filename().string()), win::Utf8ToAnsi(name)))
+            return OpenCached(it->path());
+    }
+    return nullptr;
+}
+
+std::vector<MachinePtr> NetworkMachines() {
+    std::vector<MachinePtr> out;
+    MachinePtr self = ThisMachine();
+    if (!self) return out;
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(self->Folder().parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_directory() && fs::exists(it->path() / "machine.ini")) folders.push_back(it->path());
+    }
+    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+        return win::CompareNoCase(a.filename().string(), b.filename().string()) < 0;
+    });
+    for (const auto& f : folders) {
+        if (auto m = OpenCached(f)) out.push_back(m);
+    }
+    return out;
+}
+
+MachineScope::MachineScope(MachinePtr machine) : previous_(std::move(tCurrent)) {
+    tCurrent = std::move(machine);
+}
+
+MachineScope::~MachineScope() { tCurrent = std::move(previous_); }
+
+}  // namespace plat

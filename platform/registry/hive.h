@@ -1,0 +1,73 @@
+// One root key of one machine, held in memory and backed by its regedit export file.
+// Internal to the registry facility.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/winpath.h"
+#include "platform/registry/registry.h"
+
+namespace plat::registry {
+
+struct Key {
+    std::string name;  // as first spelt
+    std::map<std::string, std::unique_ptr<Key>, win::LessNoCase> subkeys;
+    std::vector<Value> values;  // creation order
+
+    Key* Child(std::string_view n) const;
+    Value* FindValue(std::string_view n);
+    Key* Descend(const std::vector<std::string>& path, std::size_t count);
+    Key& Ensure(const std::vector<std::string>& path, bool* created = nullptr);
+};
+
+// What a .reg text asks: a key created (and its values set or deleted), or a key tree deleted.
+struct RegOp {
+    Root root;
+    std::vector<std::string> path;
+    bool deleteKey = false;
+    struct Change {
+        std::string name;
+        bool remove = false;
+        Value value;
+    };
+    std::vector<Change> changes;
+};
+
+// Parses regedit text into operations; throws LoadError naming `sourceName` and the line.
+std::vector<RegOp> ParseRegText(std::string_view text, const std::string& sourceName);
+// The regedit 5.00 text of `key` and its subtree; `fullPath` is its name with the root's.
+void WriteRegText(const Key& key, const std::string& fullPath, std::string& out);
+const char* RootName(Root root);
+
+class Hive {
+public:
+    // The hive of one root of one machine, shared in the process.
+    static std::shared_ptr<Hive> Of(const Machine& machine, Root root);
+
+    // Runs `fn` on the current contents. Returns ERROR_BADDB when the file is malformed.
+    win::LONG Read(const std::function<win::LONG(Key& root)>& fn);
+    // Runs `fn` under the machine's registry lock on the freshest contents; when it returns
+    // ERROR_SUCCESS and reports a change, the hive is saved atomically before the lock goes.
+    win::LONG Write(const std::function<win::LONG(Key& root, bool& changed)>& fn);
+
+private:
+    Hive(std::filesystem::path file, Root root);
+    win::LONG RefreshLocked();
+    win::LONG SaveLocked();
+
+    std::filesystem::path file_;
+    Root root_;
+    std::mutex mutex_;
+    std::unique_ptr<Key> top_;
+    struct Stamp;
+    std::shared_ptr<Stamp> stamp_;
+    std::string error_;
+};
+
+}  // namespace plat::registry
