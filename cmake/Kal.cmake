@@ -1,6 +1,16 @@
 # kal_test(NAME SOURCES... [LIBS libs...]): one GoogleTest program of a folder's tests.
 function(kal_test name)
     cmake_parse_arguments(KT "" "" "SOURCES;LIBS" ${ARGN})
+    # While several people write tests at once, a test program whose files are not all there yet
+    # may be skipped in a developer's own build folder; CI never sets this.
+    if(KAL_SKIP_INCOMPLETE_TESTS)
+        foreach(src ${KT_SOURCES} ${KT_UNPARSED_ARGUMENTS})
+            if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+                message(WARNING "skipping ${name}: ${src} is missing")
+                return()
+            endif()
+        endforeach()
+    endif()
     add_executable(${name} ${KT_SOURCES} ${KT_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE kalplat kaltesting GTest::gtest GTest::gtest_main ${KT_LIBS})
     target_compile_definitions(${name} PRIVATE
@@ -15,4 +25,18 @@ endfunction()
 function(kal_program name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE kalplat)
+endfunction()
+
+# kal_install_on_samples(TARGET WINDOWS_PATH [REGISTER] [MACHINES m...]): installs a built
+# deliverable on the sample machines' drive C: (a link to the build output) and, with REGISTER,
+# registers it there with the regsvr32 stand-in. Default machines: all three.
+function(kal_install_on_samples target winpath)
+    cmake_parse_arguments(KI "REGISTER" "" "MACHINES" ${ARGN})
+    if(NOT KI_MACHINES)
+        set(KI_MACHINES NB-SALES01 DT-LAB02 ADMIN-CON)
+    endif()
+    foreach(m ${KI_MACHINES})
+        set_property(GLOBAL APPEND PROPERTY KAL_SAMPLE_INSTALLS "${m}|${winpath}|$<TARGET_FILE:${target}>|${KI_REGISTER}")
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY KAL_SAMPLE_TARGETS ${target})
 endfunction()

@@ -1,0 +1,108 @@
+// The reg program as a person runs it: its output, its exit status, and what it changes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "platform/registry/registry.h"
+#include "platform/testing/scratch.h"
+
+namespace {
+
+using plat::testing::ScratchNetwork;
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun Reg(const plat::MachinePtr& m, const std::string& args) {
+    std::string cmd = "KAL_MACHINE='" + m->Folder().string() + "' '" + plat::testing::BinPath("reg").string() + "' " +
+                      args + " 2>&1 </dev/null";
+    ToolRun r{0, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[512];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class RegTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc_ = net_.AddMachine("PC");
+        net_.ImportRegistry(pc_, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"Acme Ltd\"\n\"Count\"=dword:0000002a\n"
+                                 "\"Blob\"=hex:de,ad,be,ef\n\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Sub]\n");
+    }
+    ScratchNetwork net_;
+    plat::MachinePtr pc_;
+};
+
+TEST_F(RegTool, QueryPrintsAsWindowsDoes) {
+    ToolRun r = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\n"
+              "    Name    REG_SZ    Acme Ltd\n"
+              "    Count    REG_DWORD    0x2a\n"
+              "    Blob    REG_BINARY    DEADBEEF\n"
+              "    List    REG_MULTI_SZ    a\\0b\n"
+              "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Sub\n");
+}
+
+TEST_F(RegTool, AddDeleteAndRemoteMachines) {
+    auto other = net_.AddMachine("OTHER");
+    EXPECT_EQ(Reg(pc_, "add '\\\\OTHER\\HKLM\\SOFTWARE\\New\\Deep' /v Val /t REG_DWORD /d 0x10 /f").status, 0);
+    ToolRun q = Reg(pc_, "query '\\\\other\\HKLM\\SOFTWARE\\New\\Deep' /v val");
+    EXPECT_EQ(q.status, 0);
+    EXPECT_NE(q.out.find("    Val    REG_DWORD    0x10\n"), std::string::npos) << q.out;
+
+    EXPECT_EQ(Reg(pc_, "delete 'HKLM\\SOFTWARE\\Acme' /f").status, 0);
+    EXPECT_EQ(Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme'").status, 1);
+
+    ToolRun missing = Reg(pc_, "query '\\\\NOBODY\\HKLM\\SOFTWARE'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "ERROR: The network path was not found.\n");
+}
+
+TEST_F(RegTool, BadInputGivesOneErrorLineAndChangesNothing) {
+    std::string before;
+    ASSERT_TRUE(plat::registry::ExportText(*pc_, "HKLM", before));
+    std::string file = (net_.Root() / "bad.reg").string();
+    std::ofstream(file) << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"changed\"\n"
+                           "\"Bad\"=dword:nothex\n";
+    struct Case {
+        std::string args;
+        std::string error;
+    } cases[] = {
+        {"import '" + file + "'", "ERROR: " + file + ":5: malformed dword\n"},
+        {"query 'HKXX\\SOFTWARE'", "ERROR: Invalid key name.\n"},
+        {"add 'HKLM\\SOFTWARE\\Acme' /v N /t REG_DWORD /d twelve /f",
+         "ERROR: Invalid syntax. Specify valid numeric value for '/d'.\n"},
+        {"frobnicate", "ERROR: Invalid syntax.\nType \"REG /?\" for usage.\n"},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = Reg(pc_, c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, c.error) << c.args;
+    }
+    std::string after;
+    ASSERT_TRUE(plat::registry::ExportText(*pc_, "HKLM", after));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(RegTool, ExportThenImportGivesBackTheSameValues) {
+    std::string file = (net_.Root() / "acme.reg").string();
+    ASSERT_EQ(Reg(pc_, "export 'HKLM\\SOFTWARE\\Acme' '" + file + "' /y").status, 0);
+    auto copy = net_.AddMachine("COPY");
+    ASSERT_EQ(Reg(copy, "import '" + file + "'").status, 0);
+    std::string a, b;
+    ASSERT_TRUE(plat::registry::ExportText(*pc_, "HKLM\\SOFTWARE\\Acme", a));
+    ASSERT_TRUE(plat::registry::ExportText(*copy, "HKLM\\SOFTWARE\\Acme", b));
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/registry/registry.h"
+#include "platform/testing/scratch.h"
+
+namespace {
+
+using namespace win;
+using plat::testing::ScratchNetwork;
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine_ = net_.AddMachine("PC1");
+        net_.UseMachine("PC1");
+        net_.ImportRegistry(machine_, R"([HKEY_LOCAL_MACHINE\SOFTWARE\Acme]
+"Text"="hello"
+"Num"=dword:0000002a
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Acme\beta]
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Acme\Alpha]
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Acme\gamma]
+)");
+    }
+    ScratchNetwork net_;
+    plat::MachinePtr machine_;
+};
+
+TEST_F(RegistryTest, SubkeysEnumerateInCaseInsensitiveOrderAndValuesInCreationOrder) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\ACME", 0, KEY_READ, &key), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    char name[32];
+    DWORD i = 0;
+    for (DWORD room = sizeof name; RegEnumKeyEx(key, i, name, &room, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         room = sizeof name, ++i)
+        names.emplace_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    DWORD room = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(key, i, name, &room, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    // A name that does not fit with its terminator.
+    room = 5;
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &room, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    room = 6;
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &room, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(room, 5u);
+
+    std::vector<std::string> values;
+    DWORD vroom = sizeof name;
+    for (DWORD v = 0; RegEnumValue(key, v, name, &vroom, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++v, vroom = sizeof name)
+        values.emplace_back(name);
+    EXPECT_EQ(values, (std::vector<std::string>{"Text", "Num"}));
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, QuerySizeProbeAndMoreData) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme", 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "TEXT", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 6u);
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    size = 5;
+    EXPECT_EQ(RegQueryValueEx(key, "Text", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(buf[0], 'x') << "a buffer too small is left as it was";
+    size = 6;
+    EXPECT_EQ(RegQueryValueEx(key, "Text", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "hello");
+    EXPECT_EQ(RegQueryValueEx(key, "Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, RightsAreCheckedOnTheHandle) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme", 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    const BYTE one[] = {'1', 0};
+    EXPECT_EQ(RegSetValueEx(key, "New", 0, REG_SZ, one, 2), ERROR_ACCESS_DENIED);
+    char name[16];
+    DWORD room = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &room, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DeniedKeysFromMachineIni) {
+    machine_->SetSetting("registry.deny", "HKLM\\SOFTWARE\\Acme\\beta", "write");
+    machine_->SetSetting("registry.deny", "HKLM\\SOFTWARE\\Acme\\gamma", "all");
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\beta", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\beta", 0, KEY_SET_VALUE, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\beta\\sub", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\gamma", 0, KEY_QUERY_VALUE, &key), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryTest, CreateMakesIntermediateKeysAndDeleteNeedsAnEmptyKey) {
+    HKEY key;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\a\\b\\c", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                             &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\a"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\a\\b\\c"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\a\\b\\c"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AnOpenKeyDeletedElsewhereAnswersKeyDeleted) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\beta", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme\\beta"), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, WritesSurviveAReloadAndAnotherWritersChangesAreKept) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme", 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    const BYTE v[] = {'x', 0};
+    ASSERT_EQ(RegSetValueEx(key, "Mine", 0, REG_SZ, v, 2), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // Another process writes the file behind our back.
+    plat::registry::SetString(*machine_, "HKLM\\SOFTWARE\\Acme", "Theirs", "y");
+    std::string text;
+    ASSERT_TRUE(plat::registry::ExportText(*machine_, "HKLM\\SOFTWARE\\Acme", text));
+    EXPECT_NE(text.find("\"Mine\"=\"x\""), std::string::npos);
+    EXPECT_NE(text.find("\"Theirs\"=\"y\""), std::string::npos);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            plat::MachineScope scope(machine_);
+            for (int i = 0; i < 20; ++i) {
+                std::string name = "v" + std::to_string(t) + "_" + std::to_string(i);
+                HKEY key;
+                if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme", 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) continue;
+                DWORD d = static_cast<DWORD>(i);
+                RegSetValueEx(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d), 4);
+                RegCloseKey(key);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                              nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 2u + 80u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, RemoteRegistryByName) {
+    auto other = net_.AddMachine("Other");
+    plat::registry::SetString(*other, "HKLM\\SOFTWARE\\Acme", "Where", "other");
+    auto off = net_.AddMachine("OFF");
+    off->SetSetting("registry", "remote", "off");
+    auto gone = net_.AddMachine("GONE");
+    gone->SetSetting("network", "unreachable", "yes");
+    auto locked = net_.AddMachine("LOCKED");
+    locked->SetSetting("registry", "remote_access", "deny");
+
+    struct Case {
+        const char* name;
+        LONG expected;
+    } cases[] = {{"OTHER", ERROR_SUCCESS}, {"\\\\other", ERROR_SUCCESS}, {"", ERROR_SUCCESS},
+                 {"NOSUCH", ERROR_BAD_NETPATH}, {"OFF", ERROR_BAD_NETPATH},
+                 {"GONE", ERROR_BAD_NETPATH},  {"LOCKED", ERROR_ACCESS_DENIED},
+                 {"..", ERROR_BAD_NETPATH}};
+    for (const auto& c : cases) {
+        HKEY remote = nullptr;
+        EXPECT_EQ(RegConnectRegistry(c.name, HKEY_LOCAL_MACHINE, &remote), c.expected) << c.name;
+        if (remote) RegCloseKey(remote);
+    }
+    HKEY remote, key;
+    ASSERT_EQ(RegConnectRegistry("other", HKEY_LOCAL_MACHINE, &remote), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(remote, "SOFTWARE\\Acme", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char buf[16];
+    DWORD size = sizeof buf;
+    ASSERT_EQ(RegQueryValueEx(key, "Where", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "other");
+    RegCloseKey(key);
+    RegCloseKey(remote);
+}
+
+TEST(RegistryFile, AMalformedHiveRefusesTheRegistryAndIsNotOverwritten) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("BAD");
+    net.UseMachine("BAD");
+    const std::string bad = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"v\"=dword:xyz\n";
+    net.WriteFile(m, "registry/HKLM.reg", bad);
+    HKEY key;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "X", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_BADDB);
+    std::ifstream in(m->DataPath("registry/HKLM.reg"));
+    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, bad);
+}
+
+TEST(RegistryFile, ImportRejectsBadInputNamingTheLineAndChangesNothing) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    struct Case {
+        const char* text;
+        const char* where;
+    } cases[] = {
+        {"REGEDIT5\n", "t.reg:1"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_NOWHERE\\X]\n", "t.reg:3"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=\"1\"\n\"b\"=hex:0g\n", "t.reg:5"},
+        {"Windows Registry Editor Version 5.00\n\n\"a\"=\"1\"\n", "t.reg:3"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=\"open\n", "t.reg:4"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=dword:123456789\n", "t.reg:4"},
+    };
+    for (const auto& c : cases) {
+        try {
+            plat::registry::ImportText(*m, c.text, "t.reg");
+            ADD_FAILURE() << c.text;
+        } catch (const plat::LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
+        }
+        std::string out;
+        EXPECT_FALSE(plat::registry::ExportText(*m, "HKLM\\X", out)) << c.text;
+    }
+}
+
+TEST(RegistryFile, EveryValueTypeSurvivesImportAndExport) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    const std::string text =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Types]\n"
+        "@=\"default \\\"quoted\\\" C:\\\\path\"\n"
+        "\"Sz\"=\"Caf\xC3\xA9\"\n"
+        "\"Dword\"=dword:0000002a\n"
+        "\"Binary\"=hex:00,01,fe,ff\n"
+        "\"Expand\"=hex(2):25,00,53,00,59,00,53,00,25,00,00,00\n"
+        "\"Multi\"=hex(7):61,00,00,00,62,00,63,00,00,00,00,00\n"
+        "\"Unterminated\"=hex(1):61,00,62,00\n"
+        "\"Long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\n"
+        "  16,17,18,19,1a,1b,1c,1d,1e,1f\n"
+        "\"Empty\"=hex:\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Types\\Sub Key]\n\n";
+    plat::registry::ImportText(*m, text, "types.reg");
+    std::string out;
+    ASSERT_TRUE(plat::registry::ExportText(*m, "HKLM\\SOFTWARE\\Types", out));
+    EXPECT_EQ(out, text);
+
+    // And through the Windows face: the ANSI bytes and types as stored.
+    net.UseMachine("PC");
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Types", 0, KEY_READ, &key), ERROR_SUCCESS);
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    } cases[] = {
+        {"Sz", REG_SZ, {'C', 'a', 'f', 0xE9, 0}},
+        {"Dword", REG_DWORD, {42, 0, 0, 0}},
+        {"Binary", REG_BINARY, {0, 1, 0xFE, 0xFF}},
+        {"Expand", REG_EXPAND_SZ, {'%', 'S', 'Y', 'S', '%', 0}},
+        {"Multi", REG_MULTI_SZ, {'a', 0, 'b', 'c', 0, 0}},
+        {"Unterminated", REG_SZ, {'a', 'b'}},
+        {"Empty", REG_BINARY, {}},
+    };
+    for (const auto& c : cases) {
+        BYTE buf[64];
+        DWORD type = 0, size = sizeof buf;
+        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, buf, &size), ERROR_SUCCESS) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(std::vector<BYTE>(buf, buf + size), c.data) << c.name;
+    }
+    RegCloseKey(key);
+}
+
+}  // namespace

@@ -1,0 +1,460 @@
+// reg: the command-line registry tool of a simulated machine, in the syntax of Windows' own.
+//   reg query   KEY [/v NAME | /ve] [/s]
+//   reg add     KEY [/v NAME | /ve] [/t TYPE] [/s SEP] [/d DATA] [/f]
+//   reg delete  KEY [/v NAME | /ve | /va] [/f]
+//   reg import  FILE
+//   reg export  KEY FILE [/y]
+// KEY is ROOT\path or \\MACHINE\ROOT\path (HKLM only). The machine is KAL_MACHINE.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/codepage.h"
+#include "platform/base/winpath.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+using namespace win;
+
+constexpr const char* kDone = "The operation completed successfully.";
+
+int Fail(const std::string& message) {
+    std::cerr << "ERROR: " << message << "\n";
+    return 1;
+}
+
+struct Target {
+    HKEY root = nullptr;   // open handle of the root (remote or local)
+    bool remote = false;
+    std::string rootName;  // as written back in output
+    std::string path;      // below the root, ANSI
+    std::string display;   // the key as printed
+
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        if (remote) RegCloseKey(root);
+    }
+};
+
+const char* LongRoot(const std::string& shortName) {
+    if (EqualsNoCase(shortName, "HKLM") || EqualsNoCase(shortName, "HKEY_LOCAL_MACHINE")) return "HKEY_LOCAL_MACHINE";
+    if (EqualsNoCase(shortName, "HKCU") || EqualsNoCase(shortName, "HKEY_CURRENT_USER")) return "HKEY_CURRENT_USER";
+    if (EqualsNoCase(shortName, "HKCR") || EqualsNoCase(shortName, "HKEY_CLASSES_ROOT")) return "HKEY_CLASSES_ROOT";
+    if (EqualsNoCase(shortName, "HKU") || EqualsNoCase(shortName, "HKEY_USERS")) return "HKEY_USERS";
+    return nullptr;
+}
+
+// Returns an error text, or "" when the key name was understood.
+std::string ParseTarget(const std::string& keyArg, Target& t) {
+    std::string key = Utf8ToAnsi(keyArg);
+    std::string machine;
+    if (key.starts_with("\\\\")) {
+        std::size_t slash = key.find('\\', 2);
+        if (slash == std::string::npos) return "Invalid key name.";
+        machine = key.substr(2, slash - 2);
+        key = key.substr(slash + 1);
+    }
+    std::string head = key.substr(0, key.find('\\'));
+    t.path = head.size() < key.size() ? key.substr(head.size() + 1) : "";
+    while (!t.path.empty() && t.path.back() == '\\') t.path.pop_back();
+    const char* longName = LongRoot(head);
+    if (!longName) return "Invalid key name.";
+    t.rootName = longName;
+    HKEY predefined = t.rootName == "HKEY_LOCAL_MACHINE"  ? HKEY_LOCAL_MACHINE
+                      : t.rootName == "HKEY_CURRENT_USER" ? HKEY_CURRENT_USER
+                      : t.rootName == "HKEY_USERS"        ? HKEY_USERS
+                                                          : HKEY_CLASSES_ROOT;
+    if (!machine.empty()) {
+        if (predefined != HKEY_LOCAL_MACHINE && predefined != HKEY_USERS)
+            return "Invalid key name.";
+        LONG rc = RegConnectRegistry(machine.c_str(), predefined, &t.root);
+        if (rc == ERROR_ACCESS_DENIED) return "Access is denied.";
+        if (rc != ERROR_SUCCESS) return "The network path was not found.";
+        t.remote = true;
+        t.display = "\\\\" + machine + "\\";
+    } else {
+        if (predefined == HKEY_USERS) return "Invalid key name.";
+        t.root = predefined;
+    }
+    t.display += t.rootName;
+    if (!t.path.empty()) t.display += "\\" + t.path;
+    return "";
+}
+
+std::string TypeName(DWORD type) {
+    switch (type) {
+        case REG_SZ: return "REG_SZ";
+        case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+        case REG_BINARY: return "REG_BINARY";
+        case REG_DWORD: return "REG_DWORD";
+        case REG_MULTI_SZ: return "REG_MULTI_SZ";
+        case REG_NONE: return "REG_NONE";
+        default: return "REG_UNKNOWN";
+    }
+}
+
+std::string FormatData(DWORD type, const std::vector<BYTE>& data) {
+    std::string out;
+    char buf[16];
+    if (type == REG_DWORD && data.size() == 4) {
+        DWORD v = data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24;
+        std::snprintf(buf, sizeof buf, "0x%x", v);
+        return buf;
+    }
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        std::string s(data.begin(), data.end());
+        return AnsiToUtf8(s.substr(0, s.find('\0')));
+    }
+    if (type == REG_MULTI_SZ) {
+        std::string s(data.begin(), data.end());
+        while (!s.empty() && s.back() == '\0') s.pop_back();
+        for (char c : s) out += c == '\0' ? std::string("\\0") : std::string(1, c);
+        return AnsiToUtf8(out);
+    }
+    for (BYTE b : data) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        out += buf;
+    }
+    return out;
+}
+
+void PrintValue(const std::string& name, DWORD type, const std::vector<BYTE>& data) {
+    std::cout << "    " << (name.empty() ? "(Default)" : AnsiToUtf8(name)) << "    " << TypeName(type)
+              << "    " << FormatData(type, data) << "\n";
+}
+
+bool ReadValueAt(HKEY key, DWORD index, std::string& name, DWORD& type, std::vector<BYTE>& data) {
+    char nameBuf[16384];
+    DWORD nameSize = sizeof nameBuf;
+    DWORD size = 0;
+    if (RegEnumValue(key, index, nameBuf, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    data.assign(size, 0);
+    nameSize = sizeof nameBuf;
+    if (RegEnumValue(key, index, nameBuf, &nameSize, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return false;
+    data.resize(size);
+    name.assign(nameBuf, nameSize);
+    return true;
+}
+
+std::vector<std::string> Subkeys(HKEY key) {
+    std::vector<std::string> out;
+    char buf[1024];
+    for (DWORD i = 0; RegEnumKey(key, i, buf, sizeof buf) == ERROR_SUCCESS; ++i) out.emplace_back(buf);
+    return out;
+}
+
+void QueryTree(HKEY key, const std::string& display, bool recurse, int& matches) {
+    std::cout << "\n" << AnsiToUtf8(display) << "\n";
+    std::string name;
+    DWORD type;
+    std::vector<BYTE> data;
+    for (DWORD i = 0; ReadValueAt(key, i, name, type, data); ++i) PrintValue(name, type, data);
+    ++matches;
+    for (const auto& sub : Subkeys(key)) {
+        if (recurse) {
+            HKEY child;
+            if (RegOpenKeyEx(key, sub.c_str(), 0, KEY_READ, &child) == ERROR_SUCCESS) {
+                QueryTree(child, display + "\\" + sub, true, matches);
+                RegCloseKey(child);
+            }
+        } else {
+            if (matches == 1) std::cout << "\n";
+            std::cout << AnsiToUtf8(display + "\\" + sub) << "\n";
+        }
+    }
+}
+
+struct Options {
+    std::vector<std::string> positional;
+    std::string valueName;
+    bool hasValue = false, defaultValue = false, allValues = false, recurse = false, force = false,
+         yes = false;
+    std::string type = "REG_SZ", data, separator = "\\0";
+    bool hasData = false, hasSeparator = false;
+};
+
+std::string ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (a.size() > 1 && (a[0] == '/' || a[0] == '-') && a.size() <= 3) {
+            std::string flag = AnsiLower(a.substr(1));
+            if (flag == "v") {
+                if (!next(o.valueName)) return "Invalid syntax.";
+                o.hasValue = true;
+            } else if (flag == "ve") {
+                o.defaultValue = true;
+            } else if (flag == "va") {
+                o.allValues = true;
+            } else if (flag == "s") {
+                if (std::string(argv[1]) == "add" || std::string(argv[1]) == "ADD") {
+                    if (!next(o.separator)) return "Invalid syntax.";
+                    o.hasSeparator = true;
+                } else {
+                    o.recurse = true;
+                }
+            } else if (flag == "t") {
+                if (!next(o.type)) return "Invalid syntax.";
+                o.type = AnsiUpper(o.type);
+            } else if (flag == "d") {
+                if (!next(o.data)) return "Invalid syntax.";
+                o.hasData = true;
+            } else if (flag == "f") {
+                o.force = true;
+            } else if (flag == "y") {
+                o.yes = true;
+            } else {
+                return "Invalid syntax.";
+            }
+        } else {
+            o.positional.push_back(a);
+        }
+    }
+    return "";
+}
+
+bool Confirm(const std::string& question) {
+    std::cout << question << " " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+int Query(const Options& o) {
+    if (o.positional.size() != 1) return Fail("Invalid syntax.");
+    Target t;
+    if (auto e = ParseTarget(o.positional[0], t); !e.empty()) return Fail(e);
+    HKEY key;
+    if (RegOpenKeyEx(t.root, t.path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return Fail("The system was unable to find the specified registry key or value.");
+    int rc = 0;
+    if (o.hasValue || o.defaultValue) {
+        // Printed with the name as stored, whatever case the user typed.
+        std::string wanted = o.hasValue ? Utf8ToAnsi(o.valueName) : "";
+        std::string name;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        bool found = false;
+        for (DWORD i = 0; !found && ReadValueAt(key, i, name, type, data); ++i) found = EqualsNoCase(name, wanted);
+        if (!found) {
+            rc = Fail("The system was unable to find the specified registry key or value.");
+        } else {
+            std::cout << "\n" << AnsiToUtf8(t.display) << "\n";
+            PrintValue(name, type, data);
+            std::cout << "\n";
+        }
+    } else {
+        int matches = 0;
+        QueryTree(key, t.display, o.recurse, matches);
+        if (o.recurse) std::cout << "\nEnd of search: " << matches << " match(es) found.\n";
+    }
+    RegCloseKey(key);
+    return rc;
+}
+
+bool BuildData(const Options& o, DWORD& type, std::vector<BYTE>& data, std::string& error) {
+    std::string d = Utf8ToAnsi(o.data);
+    if (o.type == "REG_SZ" || o.type == "REG_EXPAND_SZ") {
+        type = o.type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ;
+        data.assign(d.begin(), d.end());
+        data.push_back(0);
+    } else if (o.type == "REG_MULTI_SZ") {
+        type = REG_MULTI_SZ;
+        std::string sep = o.hasSeparator ? Utf8ToAnsi(o.separator) : "\\0";
+        std::size_t pos = 0;
+        while (!d.empty()) {
+            std::size_t at = d.find(sep, pos);
+            std::string item = d.substr(pos, at == std::string::npos ? std::string::npos : at - pos);
+            data.insert(data.end(), item.begin(), item.end());
+            data.push_back(0);
+            if (at == std::string::npos) break;
+            pos = at + sep.size();
+        }
+        data.push_back(0);
+    } else if (o.type == "REG_DWORD") {
+        type = REG_DWORD;
+        char* end = nullptr;
+        unsigned long long v = std::strtoull(d.empty() ? "0" : d.c_str(), &end, 0);
+        if (*end || v > 0xFFFFFFFFull || (!d.empty() && d[0] == '-')) {
+            error = "Invalid syntax. Specify valid numeric value for '/d'.";
+            return false;
+        }
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(v >> (8 * i)));
+    } else if (o.type == "REG_BINARY" || o.type == "REG_NONE") {
+        type = o.type == "REG_BINARY" ? REG_BINARY : REG_NONE;
+        if (d.size() % 2 || d.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            error = "Invalid syntax. Specify valid hexadecimal value for '/d'.";
+            return false;
+        }
+        for (std::size_t i = 0; i < d.size(); i += 2)
+            data.push_back(static_cast<BYTE>(std::stoi(d.substr(i, 2), nullptr, 16)));
+    } else {
+        error = "Invalid syntax.";
+        return false;
+    }
+    return true;
+}
+
+int Add(const Options& o) {
+    if (o.positional.size() != 1 || (o.hasValue && o.defaultValue)) return Fail("Invalid syntax.");
+    Target t;
+    if (auto e = ParseTarget(o.positional[0], t); !e.empty()) return Fail(e);
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    std::string error;
+    bool setValue = o.hasValue || o.defaultValue || o.hasData;
+    if (setValue && !BuildData(o, type, data, error)) return Fail(error);
+    HKEY key;
+    LONG rc = RegCreateKeyEx(t.root, t.path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_QUERY_VALUE, nullptr, &key, nullptr);
+    if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
+    if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+    if (setValue) {
+        std::string name = o.hasValue ? Utf8ToAnsi(o.valueName) : "";
+        DWORD size = 0;
+        bool exists = RegQueryValueEx(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+        if (exists && !o.force &&
+            !Confirm("Value " + (name.empty() ? std::string("(Default)") : o.valueName) + " exists, overwrite(Yes/No)?")) {
+            RegCloseKey(key);
+            std::cout << "The operation was cancelled by the user.\n";
+            return 0;
+        }
+        rc = RegSetValueEx(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+        RegCloseKey(key);
+        if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
+        if (rc != ERROR_SUCCESS) return Fail("The registry could not be written.");
+    } else {
+        RegCloseKey(key);
+    }
+    std::cout << kDone << "\n";
+    return 0;
+}
+
+LONG DeleteTree(HKEY parent, const std::string& name) {
+    HKEY key;
+    LONG rc = RegOpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS) return rc;
+    for (const auto& sub : Subkeys(key)) {
+        if ((rc = DeleteTree(key, sub)) != ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return rc;
+        }
+    }
+    RegCloseKey(key);
+    return RegDeleteKey(parent, name.c_str());
+}
+
+int Delete(const Options& o) {
+    if (o.positional.size() != 1) return Fail("Invalid syntax.");
+    Target t;
+    if (auto e = ParseTarget(o.positional[0], t); !e.empty()) return Fail(e);
+    if (o.hasValue || o.defaultValue || o.allValues) {
+        HKEY key;
+        LONG rc = RegOpenKeyEx(t.root, t.path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+        if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
+        if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+        std::string name = o.hasValue ? Utf8ToAnsi(o.valueName) : "";
+        std::string what = o.allValues ? "all values under the registry key " + o.positional[0]
+                                       : "the registry value " + (o.hasValue ? o.valueName : std::string("(Default)"));
+        if (!o.force && !Confirm("Delete " + what + " (Yes/No)?")) {
+            RegCloseKey(key);
+            std::cout << "The operation was cancelled by the user.\n";
+            return 0;
+        }
+        if (o.allValues) {
+            std::string n;
+            DWORD type;
+            std::vector<BYTE> data;
+            while (ReadValueAt(key, 0, n, type, data) && RegDeleteValue(key, n.c_str()) == ERROR_SUCCESS) {
+            }
+        } else {
+            rc = RegDeleteValue(key, name.c_str());
+        }
+        RegCloseKey(key);
+        if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
+        if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+    } else {
+        if (t.path.empty()) return Fail("Invalid key name.");
+        if (!o.force && !Confirm("Permanently delete the registry key " + o.positional[0] + " (Yes/No)?")) {
+            std::cout << "The operation was cancelled by the user.\n";
+            return 0;
+        }
+        std::size_t cut = t.path.find_last_of('\\');
+        std::string parentPath = cut == std::string::npos ? "" : t.path.substr(0, cut);
+        std::string leaf = cut == std::string::npos ? t.path : t.path.substr(cut + 1);
+        HKEY parent;
+        LONG rc = RegOpenKeyEx(t.root, parentPath.c_str(), 0, KEY_ALL_ACCESS, &parent);
+        if (rc == ERROR_SUCCESS) {
+            rc = DeleteTree(parent, leaf);
+            RegCloseKey(parent);
+        }
+        if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
+        if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+    }
+    std::cout << kDone << "\n";
+    return 0;
+}
+
+int Import(const Options& o) {
+    if (o.positional.size() != 1) return Fail("Invalid syntax.");
+    plat::MachinePtr m = plat::LocalMachine();
+    if (!m) return Fail("This machine's folder cannot be found (KAL_MACHINE).");
+    std::ifstream in(o.positional[0], std::ios::binary);
+    if (!in) return Fail("Error opening the file. There may be a disk or file system error.");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        plat::registry::ImportText(*m, ss.str(), o.positional[0]);
+    } catch (const plat::LoadError& e) {
+        return Fail(e.what());
+    }
+    std::cout << kDone << "\n";
+    return 0;
+}
+
+int Export(const Options& o) {
+    if (o.positional.size() != 2) return Fail("Invalid syntax.");
+    plat::MachinePtr m = plat::LocalMachine();
+    if (!m) return Fail("This machine's folder cannot be found (KAL_MACHINE).");
+    if (o.positional[0].starts_with("\\\\")) return Fail("Invalid key name.");
+    std::string text;
+    if (!plat::registry::ExportText(*m, Utf8ToAnsi(o.positional[0]), text))
+        return Fail("The system was unable to find the specified registry key or value.");
+    if (::access(o.positional[1].c_str(), F_OK) == 0 && !o.yes &&
+        !Confirm("File " + o.positional[1] + " already exists. Overwrite (Yes/No)?")) {
+        std::cout << "The operation was cancelled by the user.\n";
+        return 0;
+    }
+    std::ofstream out(o.positional[1], std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return Fail("Unable to write to the file. There may be a disk or file system error.");
+    std::cout << kDone << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Fail("Invalid syntax.\nType \"REG /?\" for usage.");
+    std::string op = AnsiLower(argv[1]);
+    Options o;
+    if (auto e = ParseOptions(argc, argv, o); !e.empty()) return Fail(e);
+    if (!plat::LocalMachine()) return Fail("This machine's folder cannot be found (KAL_MACHINE).");
+    if (op == "query") return Query(o);
+    if (op == "add") return Add(o);
+    if (op == "delete") return Delete(o);
+    if (op == "import") return Import(o);
+    if (op == "export") return Export(o);
+    return Fail("Invalid syntax.\nType \"REG /?\" for usage.");
+}
