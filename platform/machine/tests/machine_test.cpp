@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/base/codepage.h"
+#include "platform/base/guid.h"
+#include "platform/machine/machine.h"
+#include "platform/testing/scratch.h"
+
+namespace {
+
+using plat::testing::ScratchNetwork;
+
+TEST(Machine, MachineIniIsCheckedAndNamesTheBadLine) {
+    ScratchNetwork net;
+    auto good = net.AddMachine("PC", "2000");
+    EXPECT_EQ(good->Os(), win::OsKind::Win2000);
+    EXPECT_STREQ(good->OsIdentity().systemDirectory, "C:\\WINNT\\system32");
+
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"[identity]\nos = 3.11\n", "unknown Windows version"},
+        {"os = XP\n", "machine.ini:1: setting outside a section"},
+        {"[identity]\n\n[broken\n", "machine.ini:3: malformed section header"},
+        {"[identity]\njust words\n", "machine.ini:2: expected key = value"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(net.Root() / "BAD");
+        std::ofstream(net.Root() / "BAD" / "machine.ini") << c.text;
+        try {
+            plat::Machine::Open(net.Root() / "BAD");
+            ADD_FAILURE() << c.text;
+        } catch (const plat::LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Machine, NetworkNamesAreCaseInsensitiveAndStayInsideTheNetwork) {
+    ScratchNetwork net;
+    net.AddMachine("Admin");
+    auto nb = net.AddMachine("NB-01");
+    net.UseMachine("Admin");
+    struct Case {
+        const char* name;
+        const char* found;  // folder name, or null
+    } cases[] = {{"nb-01", "NB-01"}, {"\\\\NB-01", "NB-01"}, {".", "Admin"}, {"", "Admin"},
+                 {"localhost", "Admin"}, {"nobody", nullptr}, {"..", nullptr}, {"../NB-01", nullptr}};
+    for (const auto& c : cases) {
+        auto m = plat::FindMachine(c.name);
+        if (c.found) {
+            ASSERT_TRUE(m) << c.name;
+            EXPECT_EQ(m->Name(), c.found);
+        } else {
+            EXPECT_FALSE(m) << c.name;
+        }
+    }
+    EXPECT_EQ(plat::NetworkMachines().size(), 2u);
+}
+
+TEST(Machine, TheCurrentMachineIsPerThread) {
+    ScratchNetwork net;
+    auto a = net.AddMachine("A");
+    auto b = net.AddMachine("B");
+    net.UseMachine("A");
+    std::string seenByOther;
+    {
+        plat::MachineScope scope(b);
+        EXPECT_EQ(plat::ThisMachine()->Name(), "B");
+        std::thread([&] { seenByOther = plat::ThisMachine()->Name(); }).join();
+    }
+    EXPECT_EQ(seenByOther, "A");
+    EXPECT_EQ(plat::ThisMachine()->Name(), "A");
+}
+
+TEST(Machine, WindowsPathsMapOntoTheDrivesWithoutRegardToCase) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    std::filesystem::create_directories(m->Folder() / "drive_c" / "Program Files" / "Kalvorn");
+    std::ofstream(m->Folder() / "drive_c" / "Program Files" / "Kalvorn" / "KALDump.exe") << "x";
+    struct Case {
+        const char* path;
+        const char* cwd;
+        std::string expected;  // relative to the machine folder; "" for no mapping
+    } cases[] = {
+        {"C:\\PROGRAM FILES\\kalvorn\\kaldump.EXE", "C:\\", "drive_c/Program Files/Kalvorn/KALDump.exe"},
+        {"\\KALDump.Log", "C:\\Program Files", "drive_c/KALDump.Log"},
+        {"kalvorn\\New.txt", "C:\\Program Files", "drive_c/Program Files/Kalvorn/New.txt"},
+        {"C:\\..\\..\\etc\\passwd", "C:\\", ""},
+        {"\\\\server\\share\\x", "C:\\", ""},
+        {"D:\\data", "C:\\", "drive_d/data"},
+    };
+    for (const auto& c : cases) {
+        auto host = m->HostPath(c.path, c.cwd);
+        if (c.expected.empty()) {
+            EXPECT_FALSE(host) << c.path;
+        } else {
+            ASSERT_TRUE(host) << c.path;
+            EXPECT_EQ(*host, m->Folder() / c.expected) << c.path;
+        }
+    }
+    EXPECT_EQ(*m->HostPath("Z:\\tmp\\out.txt"), std::filesystem::path("/tmp/out.txt"));
+}
+
+TEST(Machine, JournalKeepsEventsWhole) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    m->Record("process", "\"C:\\A B\\x.exe\" arg");
+    m->Record("msgbox", "line one\nline\ttwo");
+    m->Record("process", "second");
+    EXPECT_EQ(m->Journal("process"), (std::vector<std::string>{"\"C:\\A B\\x.exe\" arg", "second"}));
+    EXPECT_EQ(m->Journal("msgbox"), (std::vector<std::string>{"line one\nline\ttwo"}));
+}
+
+TEST(Base, AnsiCodePageAndGuids) {
+    EXPECT_EQ(win::Utf8ToAnsi("Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD"), "Caf\xE9 \x80 ?");
+    EXPECT_EQ(win::AnsiToUtf8("\xE9\x80"), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(win::AnsiUpper("\xE9t\xE9"), "\xC9T\xC9");
+    auto g = win::ParseGuid("{7ad0d89c-2c9d-4cfc-bd1a-6ea097c8ddc6}");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(win::GuidText(*g), "{7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDC6}");
+    for (const char* bad : {"7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDC6", "{7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDCG}",
+                            "{7AD0D89C2C9D-4CFC-BD1A-6EA097C8DDC6-}"})
+        EXPECT_FALSE(win::ParseGuid(bad)) << bad;
+}
+
+}  // namespace
