@@ -40,3 +40,5 @@ function(kal_install_on_samples target winpath)
     endforeach()
     set_property(GLOBAL APPEND PROPERTY KAL_SAMPLE_TARGETS ${target})
 endfunction()
+
+include(${PROJECT_SOURCE_DIR}/platform/com/ComServer.cmake)

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "platform/automation/dispatch.h"
+#include "platform/automation/vb.h"
+
+namespace {
+
+using namespace win;
+
+// A control-like object declared by its dispatch map, as the system's controls are.
+class Sample final : public plat::Dispatchable<Sample> {
+  public:
+    static const plat::DispatchMap<Sample>& DispMap() {
+        static const plat::DispatchMap<Sample> map{{
+            {1, "Count", DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, {VT_I2}, &Sample::Count},
+            {6, "Join", DISPATCH_METHOD, {VT_BSTR, VT_I4}, &Sample::Join},
+            {9,
+             "GetRegSZValue",
+             DISPATCH_METHOD,
+             {VT_BSTR, VT_BSTR, VT_BSTR, VT_BYREF | VT_I4},
+             &Sample::GetValue},
+            {12, "Fail", DISPATCH_METHOD, {}, &Sample::Fail},
+            {DISPID_ABOUTBOX, "AboutBox", DISPATCH_METHOD, {}, &Sample::Nothing},
+        }};
+        return map;
+    }
+
+  private:
+    void Count(plat::DispCall& call) {
+        if (call.IsPut())
+            count_ = call[0].AsI2();
+        else
+            call.Return(count_);
+    }
+    void Join(plat::DispCall& call) {
+        call.Return(call[0].AsString() + "/" + std::to_string(call[1].AsI4()));
+    }
+    void GetValue(plat::DispCall& call) {
+        bool ok = call[0].AsString() == "key";
+        call[3] = ok ? 1 : 0;
+        call.Return(ok ? call[1].AsString() + "\\" + call[2].AsString() : "");
+    }
+    void Fail(plat::DispCall&) { vb::Raise(1001, "no such machine", "Sample"); }
+    void Nothing(plat::DispCall&) {}
+
+    SHORT count_ = 0;
+};
+
+class DispatchTest : public ::testing::Test {
+  protected:
+    DispatchTest() : sample_(new Sample) {}
+    ComPtr<IDispatch> sample_;
+
+    LONG ErrorOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const vb::Error& e) {
+            return e.Number();
+        }
+        return 0;
+    }
+};
+
+TEST_F(DispatchTest, ByIdentifierWithAStatusByReference) {
+    Variant status(7);
+    Variant text = vb::Invoke(sample_, 9, DISPATCH_METHOD,
+                              {"key", "Sub", "ConnectionName", Variant::Ref(status)});
+    EXPECT_EQ(text, Variant("Sub\\ConnectionName"));
+    EXPECT_EQ(status, Variant(1));
+    text = vb::Invoke(sample_, 9, DISPATCH_METHOD, {"KEY", "", "x", Variant::Ref(status)});
+    EXPECT_EQ(text, Variant(""));
+    EXPECT_EQ(status, Variant(0));
+}
+
+TEST_F(DispatchTest, ByNameWithoutRegardToCaseAndArgumentsConverted) {
+    EXPECT_EQ(vb::DispIdOf(sample_.Get(), "getregszvalue"), 9);
+    // A Long passed by reference to a by-value Long, a number to a text.
+    Variant n(SHORT{42});
+    EXPECT_EQ(vb::Invoke(sample_, "JOIN", DISPATCH_METHOD, {12.5, Variant::Ref(n)}),
+              Variant("12.5/42"));
+    EXPECT_EQ(n.Type(), VT_I2);  // a by-value argument is not written back
+    // A status that the caller holds in another type is converted to the declared one.
+    Variant status("5");
+    vb::Invoke(sample_, 9, DISPATCH_METHOD, {"key", "", "", Variant::Ref(status)});
+    EXPECT_EQ(status, Variant(1));
+}
+
+TEST_F(DispatchTest, PropertiesGetAndPut) {
+    vb::Invoke(sample_, "Count", DISPATCH_PROPERTYPUT, {Variant("300")});
+    EXPECT_EQ(vb::Invoke(sample_, "Count", DISPATCH_PROPERTYGET), Variant(SHORT{300}));
+    EXPECT_EQ(ErrorOf([&] { vb::Invoke(sample_, "Count", DISPATCH_PROPERTYPUT, {70000}); }), 6);
+    EXPECT_EQ(ErrorOf([&] { vb::Invoke(sample_, "Join", DISPATCH_PROPERTYPUT, {1}); }), 438);
+}
+
+TEST_F(DispatchTest, FailuresAsVisualBasicSeesThem) {
+    struct Case {
+        std::function<void()> call;
+        LONG number;
+    } cases[] = {
+        {[&] { vb::Invoke(sample_, "NoSuchMember", DISPATCH_METHOD); }, 438},
+        {[&] { vb::Invoke(sample_, 77, DISPATCH_METHOD); }, 438},
+        {[&] { vb::Invoke(sample_, 6, DISPATCH_METHOD, {"a"}); }, 450},
+        {[&] {
+             vb::Invoke(sample_, 6, DISPATCH_METHOD, {"a", 1, 2});
+         },
+         450},
+        {[&] {
+             vb::Invoke(sample_, 6, DISPATCH_METHOD, {Variant::Null(), 1});
+         },
+         13},
+        {[&] {
+             vb::Invoke(sample_, 6, DISPATCH_METHOD, {"a", "b"});
+         },
+         13},
+        {[&] { vb::Invoke(static_cast<IDispatch*>(nullptr), 6, DISPATCH_METHOD); }, 91},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.call), c.number);
+
+    try {
+        vb::Invoke(sample_, "Fail", DISPATCH_METHOD);
+        ADD_FAILURE();
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.Number(), 1001);
+        EXPECT_EQ(e.Description(), "no such machine");
+        EXPECT_EQ(e.Source(), "Sample");
+    }
+    EXPECT_NO_THROW(vb::Invoke(sample_, DISPID_ABOUTBOX, DISPATCH_METHOD));
+}
+
+TEST_F(DispatchTest, RawInvokeTakesArgumentsLastFirst) {
+    Variant args[] = {Variant(3), Variant("first")};  // reversed, as DISPPARAMS holds them
+    DISPPARAMS params{args, nullptr, 2, 0};
+    Variant result;
+    EXCEPINFO info;
+    UINT argErr = 99;
+    EXPECT_EQ(sample_->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &info, &argErr),
+              S_OK);
+    EXPECT_EQ(result, Variant("first/3"));
+    args[0] = "x";
+    EXPECT_EQ(sample_->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &info, &argErr),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 0u);
+
+    const char* names[] = {"nope"};
+    DISPID id = 5;
+    EXPECT_EQ(sample_->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The stand-in for the outside resource-string components: one server that serves the class
+// "<Component>.clsResources" for every texts file "<Component>.txt" installed beside it. Each
+// class's one method, GetResourceString(number), gives the file's text of that number and fails
+// as Visual Basic's LoadResString does (error 326) for a number the file lacks.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/automation/dispatch.h"
+#include "platform/base/codepage.h"
+#include "platform/base/winpath.h"
+#include "platform/com/com.h"
+#include "platform/com/register.h"
+#include "platform/com/server.h"
+#include "platform/machine/machine.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+using namespace win;
+namespace fs = std::filesystem;
+
+constexpr LONG kResourceNotFound = 326;
+constexpr const char* kProgIdSuffix = ".clsResources";
+
+plat::ModuleCounts gCounts;
+HMODULE gModule = nullptr;
+
+// Each component's class identifier follows from its name, so that registration needs no table.
+CLSID ComponentClsid(std::string_view component) {
+    std::string upper = AnsiUpper(component);
+    auto fnv = [&](std::uint64_t h) {
+        for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+        return h;
+    };
+    std::uint64_t a = fnv(0xCBF29CE484222325ull), b = fnv(0x84222325CBF29CE4ull);
+    CLSID g;
+    g.Data1 = static_cast<DWORD>(a >> 32);
+    g.Data2 = static_cast<WORD>(a >> 16);
+    g.Data3 = static_cast<WORD>((a & 0x0FFF) | 0x5000);
+    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<BYTE>(b >> (56 - 8 * i));
+    g.Data4[0] = static_cast<BYTE>((g.Data4[0] & 0x3F) | 0x80);
+    return g;
+}
+
+std::string ReadDefault(const std::string& keyPath) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return {};
+    char buffer[520] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    std::string out;
+    if (RegQueryValueEx(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+        ERROR_SUCCESS)
+        out = buffer;
+    RegCloseKey(key);
+    return out;
+}
+
+std::string FolderOf(const std::string& windowsPath) {
+    auto slash = windowsPath.rfind('\\');
+    return slash == std::string::npos ? std::string() : windowsPath.substr(0, slash);
+}
+
+// The texts files installed beside this module on this machine: their component names.
+std::vector<std::string> InstalledComponents() {
+    char path[260] = {};
+    GetModuleFileName(gModule, path, sizeof path);
+    std::vector<std::string> names;
+    auto machine = plat::ThisMachine();
+    if (!machine) return names;
+    auto folder = machine->HostPath(FolderOf(path));
+    std::error_code ec;
+    if (!folder) return names;
+    for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string file = Utf8ToAnsi(it->path().filename().string());
+        if (file.find('\\') == std::string::npos && file.size() > 4 &&
+            EqualsNoCase(file.substr(file.size() - 4), ".txt"))
+            names.push_back(file.substr(0, file.size() - 4));
+    }
+    return names;
+}
+
+std::string Unescape(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char n = s[++i];
+            out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+class Resources final : public plat::Dispatchable<Resources>, plat::CountedObject {
+  public:
+    explicit Resources(std::string textsPath)
+        : plat::CountedObject(gCounts), textsPath_(std::move(textsPath)) {}
+
+    static const plat::DispatchMap<Resources>& DispMap() {
+        static const plat::DispatchMap<Resources> map{{
+            {0x60030000,
+             "GetResourceString",
+             DISPATCH_METHOD,
+             {VT_I4},
+             &Resources::GetResourceString},
+        }};
+        return map;
+    }
+
+  private:
+    void GetResourceString(plat::DispCall& call) {
+        LONG number = call[0].AsI4();
+        std::string notFound =
+            "Resource with identifier '" + std::to_string(number) + "' not found";
+        auto machine = plat::ThisMachine();
+        auto file = machine ? machine->HostPath(textsPath_) : std::nullopt;
+        std::ifstream in(file ? *file : fs::path());
+        if (!in) vb::Raise(kResourceNotFound, notFound);
+        std::string line;
+        for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+            auto tab = line.find('\t');
+            LONG n = 0;
+            try {
+                std::size_t used = 0;
+                n = static_cast<LONG>(std::stol(line.substr(0, tab), &used));
+                if (tab == std::string::npos || used != tab) throw std::invalid_argument("");
+            } catch (const std::exception&) {
+                std::cerr << file->string() << ":" << lineNo << ": expected number<TAB>text\n";
+                vb::Raise(kResourceNotFound, notFound);
+            }
+            if (n == number) {
+                call.Return(Variant(Utf8ToAnsi(Unescape(std::string_view(line).substr(tab + 1)))));
+                return;
+            }
+        }
+        vb::Raise(kResourceNotFound, notFound);
+    }
+
+    std::string textsPath_;
+};
+
+// The class of one component: its texts file is "<Component>.txt" in the folder that the
+// machine's registration names for the class.
+class Factory final : public plat::ComObject<IClassFactory> {
+  public:
+    explicit Factory(std::string textsPath) : textsPath_(std::move(textsPath)) {}
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        auto* made = new (std::nothrow) Resources(textsPath_);
+        if (!made) return E_OUTOFMEMORY;
+        made->AddRef();
+        HRESULT hr = made->QueryInterface(iid, object);
+        made->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL lock) override {
+        if (lock)
+            ++gCounts.locks;
+        else
+            --gCounts.locks;
+        return S_OK;
+    }
+
+  private:
+    std::string textsPath_;
+};
+
+}  // namespace
+
+KAL_COM_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) gModule = module;
+    return TRUE;
+}
+
+KAL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    std::string classKey = "Software\\Classes\\CLSID\\" + GuidText(clsid);
+    std::string progId = ReadDefault(classKey + "\\ProgID");
+    std::string suffix = kProgIdSuffix;
+    if (progId.size() <= suffix.size() ||
+        !EqualsNoCase(progId.substr(progId.size() - suffix.size()), suffix))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    std::string component = progId.substr(0, progId.size() - suffix.size());
+    if (!(ComponentClsid(component) == clsid)) return CLASS_E_CLASSNOTAVAILABLE;
+    std::string folder = FolderOf(ReadDefault(classKey + "\\InprocServer32"));
+    auto* factory = new (std::nothrow) Factory(folder + "\\" + component + ".txt");
+    if (!factory) return E_OUTOFMEMORY;
+    factory->AddRef();
+    HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
+
+KAL_COM_EXPORT HRESULT DllCanUnloadNow() {
+    return gCounts.CanUnloadNow();
+}
+
+KAL_COM_EXPORT HRESULT DllRegisterServer() {
+    for (const auto& component : InstalledComponents()) {
+        plat::com::ClassRegistration reg;
+        reg.clsid = ComponentClsid(component);
+        reg.progId = component + kProgIdSuffix;
+        reg.userTypeName = reg.progId;
+        if (HRESULT hr = plat::com::RegisterInprocClass(reg, gModule); FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+KAL_COM_EXPORT HRESULT DllUnregisterServer() {
+    for (const auto& component : InstalledComponents()) {
+        HRESULT hr =
+            plat::com::UnregisterInprocClass(ComponentClsid(component), component + kProgIdSuffix);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
