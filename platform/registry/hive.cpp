@@ -399,7 +399,8 @@ struct Hive::Stamp {
 
 namespace {
 std::mutex gHivesMutex;
-std::map<std::string, std::weak_ptr<Hive>> gHives;
+// Kept for the process's life, so that a hive is parsed again only when its file changes.
+std::map<std::string, std::shared_ptr<Hive>> gHives;
 }  // namespace
 
 std::shared_ptr<Hive> Hive::Of(const Machine& machine, Root root) {
@@ -407,10 +408,8 @@ std::shared_ptr<Hive> Hive::Of(const Machine& machine, Root root) {
         machine.DataPath(root == Root::LocalMachine ? "registry/HKLM.reg" : "registry/HKCU.reg");
     std::lock_guard lock(gHivesMutex);
     auto& slot = gHives[file.string()];
-    if (auto hive = slot.lock()) return hive;
-    std::shared_ptr<Hive> hive(new Hive(file, root));
-    slot = hive;
-    return hive;
+    if (!slot) slot.reset(new Hive(file, root));
+    return slot;
 }
 
 Hive::Hive(std::filesystem::path file, Root root)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -36,6 +37,7 @@ struct ProcessObject {
 
 std::mutex gMutex;
 std::set<ProcessObject*> gProcesses;
+std::map<HANDLE, std::shared_ptr<plat::KernelObject>> gObjects;
 int gNextFakePid = 4000;
 
 bool IsFile(const std::optional<plat::fs::path>& p) {
@@ -221,10 +223,20 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
+    std::shared_ptr<plat::KernelObject> object;  // destroyed outside the lock
     std::lock_guard lock(gMutex);
     auto* p = static_cast<ProcessObject*>(handle);
-    if (!gProcesses.erase(p)) return FALSE;
-    delete p;
+    if (gProcesses.erase(p)) {
+        delete p;
+        return TRUE;
+    }
+    auto it = gObjects.find(handle);
+    if (it == gObjects.end()) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    object = std::move(it->second);
+    gObjects.erase(it);
     return TRUE;
 }
 
@@ -349,6 +361,19 @@ BOOL GetUserName(char* buffer, DWORD* size) {
 }  // namespace win
 
 namespace plat {
+
+win::HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
+    win::HANDLE handle = object.get();
+    std::lock_guard lock(win::gMutex);
+    win::gObjects.emplace(handle, std::move(object));
+    return handle;
+}
+
+std::shared_ptr<KernelObject> HandleObject(win::HANDLE handle) {
+    std::lock_guard lock(win::gMutex);
+    auto it = win::gObjects.find(handle);
+    return it == win::gObjects.end() ? nullptr : it->second;
+}
 
 std::vector<std::string> SplitCommandLineWords(std::string_view cmd) {
     std::vector<std::string> words;

@@ -1,6 +1,7 @@
 // Processes, identity and time of the simulated machines.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,17 @@ BOOL GetUserName(char* buffer, DWORD* size);
 }  // namespace win
 
 namespace plat {
+
+// An object behind a handle other than a process (an open device ...). CloseHandle closes
+// every kind, as on Windows; the object lives until its handle is closed and no call uses it.
+class KernelObject {
+public:
+    virtual ~KernelObject() = default;
+};
+// A new handle for `object`.
+win::HANDLE AddHandle(std::shared_ptr<KernelObject> object);
+// The object of an open handle, or null.
+std::shared_ptr<KernelObject> HandleObject(win::HANDLE handle);
 
 // The command line's words as a C program's startup splits them (quotes group, backslashes
 // before a quote escape it), for programs that want argv-like words.

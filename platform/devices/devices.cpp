@@ -1,0 +1,119 @@
+#include "platform/devices/devices.h"
+
+#include <iostream>
+#include <list>
+#include <mutex>
+
+#include "platform/base/errors.h"
+#include "platform/base/winpath.h"
+#include "platform/machine/machine.h"
+
+namespace plat::devices {
+namespace {
+
+struct OpenRecord {
+    std::string machineFolder;
+    std::string name;
+    win::DWORD access;
+    win::DWORD share;
+};
+
+std::mutex gMutex;
+// Every device handle open in this process, for the sharing rules.
+std::list<OpenRecord> gOpen;
+
+class DeviceObject : public KernelObject {
+  public:
+    DeviceObject(std::shared_ptr<const DeviceInfo> info, std::list<OpenRecord>::iterator record)
+        : info_(std::move(info)), record_(record) {}
+    ~DeviceObject() override {
+        std::lock_guard lock(gMutex);
+        gOpen.erase(record_);
+    }
+    const std::shared_ptr<const DeviceInfo>& Info() const { return info_; }
+
+  private:
+    std::shared_ptr<const DeviceInfo> info_;
+    std::list<OpenRecord>::iterator record_;
+};
+
+bool Clashes(const OpenRecord& open, win::DWORD access, win::DWORD share) {
+    using namespace win;
+    bool wantsRead = access & GENERIC_READ, wantsWrite = access & GENERIC_WRITE;
+    bool hasRead = open.access & GENERIC_READ, hasWrite = open.access & GENERIC_WRITE;
+    return (wantsRead && !(open.share & FILE_SHARE_READ)) ||
+           (wantsWrite && !(open.share & FILE_SHARE_WRITE)) ||
+           (hasRead && !(share & FILE_SHARE_READ)) || (hasWrite && !(share & FILE_SHARE_WRITE));
+}
+
+}  // namespace
+
+std::string DeviceName(std::string_view path) {
+    if (path.size() <= 4 || !(path.starts_with("\\\\.\\") || path.starts_with("//./"))) return {};
+    std::string name(path.substr(4));
+    return name.find_first_of("\\/") == std::string::npos ? name : std::string{};
+}
+
+std::shared_ptr<const DeviceInfo> OpenDevice(win::HANDLE handle) {
+    auto device = std::dynamic_pointer_cast<DeviceObject>(HandleObject(handle));
+    return device ? device->Info() : nullptr;
+}
+
+}  // namespace plat::devices
+
+namespace win {
+
+HANDLE CreateFile(const char* fileName, DWORD desiredAccess, DWORD shareMode, void*,
+                  DWORD creationDisposition, DWORD, HANDLE) {
+    using namespace plat::devices;
+    std::string name = fileName ? DeviceName(fileName) : std::string{};
+    if (name.empty() || creationDisposition != OPEN_EXISTING) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return INVALID_HANDLE_VALUE;
+    }
+    plat::MachinePtr m = plat::ThisMachine();
+    if (!m) {
+        SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        return INVALID_HANDLE_VALUE;
+    }
+    std::optional<std::string> declared;
+    std::string declaredName = name;
+    for (const auto& [key, value] : m->Section("devices")) {
+        if (EqualsNoCase(key, name)) {
+            declared = value;
+            declaredName = key;
+        }
+    }
+    if (!declared || EqualsNoCase(*declared, "absent")) {
+        SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (EqualsNoCase(*declared, "denied")) {
+        SetLastError(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!EqualsNoCase(*declared, "present")) {
+        std::cerr << (m->Folder() / "machine.ini").string() << ": [devices] " << declaredName
+                  << ": expected present, absent or denied\n";
+        SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string folder = m->Folder().string();
+    std::list<OpenRecord>::iterator record;
+    {
+        std::lock_guard lock(gMutex);
+        for (const auto& open : gOpen) {
+            if (open.machineFolder == folder && EqualsNoCase(open.name, declaredName) &&
+                Clashes(open, desiredAccess, shareMode)) {
+                SetLastError(static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+                return INVALID_HANDLE_VALUE;
+            }
+        }
+        record = gOpen.insert(gOpen.end(), {folder, declaredName, desiredAccess, shareMode});
+    }
+    auto info = std::make_shared<const DeviceInfo>(
+        DeviceInfo{folder, declaredName, desiredAccess, shareMode});
+    return plat::AddHandle(std::make_shared<DeviceObject>(std::move(info), record));
+}
+
+}  // namespace win
