@@ -1,0 +1,482 @@
+#include "platform/wmi/repository.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/base/codepage.h"
+#include "platform/base/winpath.h"
+#include "platform/wmi/wbem_errors.h"
+
+namespace plat::wmi {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+    return win::AnsiUpper(s);
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw LoadError(file.string() + ":0: cannot be read");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+
+    static Stamp Of(const fs::path& file) {
+        Stamp s;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0) {
+            s.exists = true;
+            s.dev = st.st_dev;
+            s.ino = st.st_ino;
+            s.size = st.st_size;
+            s.mtime = st.st_mtim;
+        }
+        return s;
+    }
+    bool operator==(const Stamp& o) const {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+// The raw SMBIOS table in the form the firmware-table class hands it: Used20CallingMethod,
+// major, minor, DMI revision, 32-bit length, then the structures.
+InstancePtr SmbiosInstance(const ClassPtr& cls, const fs::path& file) {
+    std::string raw = ReadFile(file);
+    if (raw.size() < 8) throw LoadError(file.string() + ":0: shorter than its 8-byte header");
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(raw[i]); };
+    std::uint32_t length =
+        static_cast<std::uint32_t>(byte(4)) | (static_cast<std::uint32_t>(byte(5)) << 8) |
+        (static_cast<std::uint32_t>(byte(6)) << 16) | (static_cast<std::uint32_t>(byte(7)) << 24);
+    if (length != raw.size() - 8)
+        throw LoadError(file.string() + ":0: header length " + std::to_string(length) + " but " +
+                        std::to_string(raw.size() - 8) + " bytes of table");
+    auto inst = std::make_shared<Instance>(cls);
+    Value::Array data;
+    data.reserve(length);
+    for (std::size_t i = 8; i < raw.size(); ++i) data.push_back(Value::UInt(byte(i)));
+    inst->Set("InstanceName", Value::Text("root\\mssmbios\\0000_0"));
+    inst->Set("Active", Value::Bool(true));
+    inst->Set("Used20CallingMethod", Value::UInt(byte(0)));
+    inst->Set("SmbiosMajorVersion", Value::UInt(byte(1)));
+    inst->Set("SmbiosMinorVersion", Value::UInt(byte(2)));
+    inst->Set("DmiRevision", Value::UInt(byte(3)));
+    inst->Set("Size", Value::UInt(length));
+    inst->Set("SMBiosData", Value::List(std::move(data)));
+    return inst;
+}
+
+std::atomic<unsigned> gGeneration{0};
+
+struct CacheEntry {
+    fs::path file;
+    Stamp fileStamp;
+    Stamp smbiosStamp;
+    Stamp dirStamp;  // for a namespace without a file: look again when wmi/ changes
+    unsigned generation = 0;
+    bool servesSmbios = false;  // only then does smbios.bin matter
+    NamespacePtr data;
+};
+std::mutex gCacheMutex;
+std::map<std::string, CacheEntry> gCache;
+
+fs::path ResolveFile(const fs::path& dir, std::string_view ns) {
+    std::string name = NamespaceFileName(ns);
+    fs::path exact = dir / name;
+    if (::access(exact.c_str(), F_OK) == 0) return exact;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (win::EqualsNoCase(it->path().filename().string(), name)) return it->path();
+    }
+    return {};
+}
+
+const char kSmbiosFile[] = "smbios.bin";
+
+// The system classes every namespace has: a provider's registration names these.
+const char kSystemMof[] = R"(
+class __Win32Provider { [key] string Name; string CLSID; string ClientLoadableCLSID; };
+class __ProviderRegistration { [key] __Win32Provider ref Provider; };
+class __InstanceProviderRegistration : __ProviderRegistration {
+    boolean SupportsGet; boolean SupportsPut; boolean SupportsDelete; boolean SupportsEnumeration;
+    string QuerySupportLevels[];
+};
+class __MethodProviderRegistration : __ProviderRegistration { };
+)";
+
+// Replaces spans of `text` (sorted, not overlapping) by the given texts.
+std::string Splice(const std::string& text, std::vector<std::pair<SourceSpan, std::string>> edits) {
+    std::sort(edits.begin(), edits.end(),
+              [](const auto& a, const auto& b) { return a.first.begin < b.first.begin; });
+    std::string out;
+    std::size_t pos = 0;
+    for (const auto& [span, with] : edits) {
+        out.append(text, pos, span.begin - pos);
+        out += with;
+        pos = span.end;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+// Serialises writers of one machine's repository, across processes.
+class FolderLock {
+  public:
+    explicit FolderLock(const fs::path& dir) {
+        fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
+    }
+    bool Held() const { return fd_ >= 0; }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+bool WriteAtomically(const fs::path& file, const std::string& text) {
+    fs::path tmp = file;
+    tmp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << text;
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+    if (ec) fs::remove(tmp, ec);
+    ++gGeneration;
+    return !ec;
+}
+
+struct Located {
+    std::string text;
+    MofFile mof;
+    NamespacePtr data;
+};
+
+}  // namespace
+
+std::string NamespaceName(std::string_view path) {
+    std::string s(path);
+    std::replace(s.begin(), s.end(), '/', '\\');
+    std::string_view v = s;
+    if (v.starts_with("\\\\")) {
+        v.remove_prefix(2);
+        auto slash = v.find('\\');
+        v = slash == std::string_view::npos ? std::string_view{} : v.substr(slash + 1);
+    }
+    while (v.starts_with('\\')) v.remove_prefix(1);
+    while (v.ends_with('\\')) v.remove_suffix(1);
+    return std::string(v);
+}
+
+std::string NamespaceFileName(std::string_view ns) {
+    std::string s = NamespaceName(ns);
+    std::replace(s.begin(), s.end(), '\\', '_');
+    return s + ".mof";
+}
+
+ClassPtr NamespaceData::FindClass(std::string_view name) const {
+    auto it = index_.find(Upper(name));
+    return it == index_.end() ? nullptr : entries_[it->second].cls;
+}
+
+const std::vector<InstancePtr>& NamespaceData::OwnInstances(std::string_view cls) const {
+    static const std::vector<InstancePtr> kNone;
+    auto it = index_.find(Upper(cls));
+    return it == index_.end() ? kNone : entries_[it->second].instances;
+}
+
+std::vector<ClassPtr> NamespaceData::ClassAndSubclasses(std::string_view cls) const {
+    std::vector<ClassPtr> out;
+    auto it = index_.find(Upper(cls));
+    if (it == index_.end()) return out;
+    std::vector<std::size_t> todo{it->second};
+    // Breadth-first keeps declaration order within each level; a derived class is always
+    // declared after its base, so sorting by entry restores file order.
+    std::vector<std::size_t> found;
+    while (!todo.empty()) {
+        std::size_t e = todo.back();
+        todo.pop_back();
+        found.push_back(e);
+        for (auto c : entries_[e].children) todo.push_back(c);
+    }
+    std::sort(found.begin(), found.end());
+    for (auto e : found) out.push_back(entries_[e].cls);
+    return out;
+}
+
+NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
+                                 const fs::path& smbiosFile) {
+    std::string text = ReadFile(file);
+    const std::string fileName = file.string();
+    MofFile mof = ParseMof(text, fileName);
+    auto fail = [&](int line, const std::string& what) -> LoadError {
+        return LoadError(fileName + ":" + std::to_string(line) + ": " + what);
+    };
+    if (mof.namespacePragma &&
+        !win::EqualsNoCase(NamespaceName(*mof.namespacePragma), NamespaceName(ns)))
+        throw fail(mof.namespaceLine, "#pragma namespace names " + *mof.namespacePragma +
+                                          " in the file of " + std::string(ns));
+
+    auto data = std::make_shared<NamespaceData>();
+    data->name_ = NamespaceName(ns);
+    data->file_ = file;
+    static const MofFile kSystem = ParseMof(kSystemMof, "system classes");
+    std::vector<MofClass> declared = kSystem.classes;
+    for (auto& c : mof.classes) {
+        if (std::any_of(kSystem.classes.begin(), kSystem.classes.end(), [&](const MofClass& sys) {
+                return win::EqualsNoCase(sys.cls.name, c.cls.name);
+            }))
+            throw fail(c.span.line, "system class " + c.cls.name + " cannot be declared");
+        declared.push_back(c);
+    }
+    for (auto& decl : declared) {
+        auto cls = std::make_shared<CimClass>(decl.cls);
+        std::string key = Upper(cls->name);
+        if (data->index_.count(key))
+            throw fail(decl.span.line, "class " + cls->name + " declared twice");
+        if (!cls->superclass.empty()) {
+            auto sup = data->index_.find(Upper(cls->superclass));
+            if (sup == data->index_.end())
+                throw fail(decl.span.line, "superclass " + cls->superclass + " of " + cls->name +
+                                               " is not declared before it");
+            const auto& base = *data->entries_[sup->second].cls;
+            cls->superclass = base.name;
+            cls->ancestry = base.ancestry;
+            cls->ancestry.push_back(base.name);
+            std::vector<Property> props = base.properties;
+            for (auto& own : decl.cls.properties) {
+                int at = base.PropertyIndex(own.name);
+                if (at >= 0) {
+                    bool isKey = props[static_cast<std::size_t>(at)].key || own.key;
+                    props[static_cast<std::size_t>(at)] = own;
+                    props[static_cast<std::size_t>(at)].key = isKey;
+                } else {
+                    props.push_back(own);
+                }
+            }
+            cls->properties = std::move(props);
+            std::vector<Method> methods = base.methods;
+            for (auto& own : decl.cls.methods) {
+                auto same = std::find_if(methods.begin(), methods.end(), [&](const Method& m) {
+                    return win::EqualsNoCase(m.name, own.name);
+                });
+                if (same != methods.end()) {
+                    *same = own;
+                } else {
+                    methods.push_back(own);
+                }
+            }
+            cls->methods = std::move(methods);
+            data->entries_[sup->second].children.push_back(data->entries_.size());
+        }
+        for (std::size_t i = 0; i < cls->properties.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (win::EqualsNoCase(cls->properties[i].name, cls->properties[j].name))
+                    throw fail(decl.span.line,
+                               "property " + cls->properties[i].name + " declared twice");
+        data->index_[key] = data->entries_.size();
+        data->entries_.push_back({cls, {}, {}});
+        data->classes_.push_back(cls);
+    }
+
+    // Aliases first, so that a reference may name an instance declared further down.
+    for (const auto& decl : mof.instances) {
+        auto it = data->index_.find(Upper(decl.className));
+        if (it == data->index_.end())
+            throw fail(decl.span.line, "instance of undeclared class " + decl.className);
+        if (decl.alias.empty()) continue;
+        Instance probe(data->entries_[it->second].cls);
+        for (const auto& a : decl.values)
+            if (a.aliasRef.empty()) probe.Set(a.property, a.value);
+        if (!data->aliases_.emplace(decl.alias, probe.RelativePath()).second)
+            throw fail(decl.span.line, "alias $" + decl.alias + " declared twice");
+    }
+    for (const auto& decl : mof.instances) {
+        auto& entry = data->entries_[data->index_[Upper(decl.className)]];
+        auto inst = std::make_shared<Instance>(entry.cls);
+        for (const auto& a : decl.values) {
+            const Property* p = entry.cls->FindProperty(a.property);
+            if (!p) throw fail(a.line, entry.cls->name + " has no property " + a.property);
+            Value v = a.value;
+            if (!a.aliasRef.empty()) {
+                auto al = data->aliases_.find(a.aliasRef);
+                if (al == data->aliases_.end()) throw fail(a.line, "unknown alias $" + a.aliasRef);
+                v = Value::Text(al->second);
+            }
+            if (!inst->Set(a.property, v))
+                throw fail(a.line, "value of " + p->name + " does not fit its type " +
+                                       std::string(CimTypeName(p->type)) + (p->array ? "[]" : ""));
+        }
+        for (int k : entry.cls->KeyIndices())
+            if (inst->At(k).IsNull())
+                throw fail(decl.span.line,
+                           "instance of " + entry.cls->name + " without its key " +
+                               entry.cls->properties[static_cast<std::size_t>(k)].name);
+        std::string path = Upper(inst->RelativePath());
+        if (!entry.cls->KeyIndices().empty())
+            for (const auto& other : entry.instances)
+                if (Upper(other->RelativePath()) == path)
+                    throw fail(decl.span.line, "a second instance " + inst->RelativePath());
+        entry.instances.push_back(std::move(inst));
+    }
+
+    auto smbios = data->index_.find("MSSMBIOS_RAWSMBIOSTABLES");
+    if (smbios != data->index_.end() && data->entries_[smbios->second].instances.empty() &&
+        ::access(smbiosFile.c_str(), F_OK) == 0) {
+        data->entries_[smbios->second].instances.push_back(
+            SmbiosInstance(data->entries_[smbios->second].cls, smbiosFile));
+    }
+    return data;
+}
+
+NamespacePtr OpenNamespace(const Machine& machine, std::string_view ns) {
+    fs::path dir = machine.DataPath("wmi");
+    std::string key = machine.Folder().string() + "|" + Upper(NamespaceName(ns));
+    fs::path smbiosFile = dir / kSmbiosFile;
+    unsigned generation = gGeneration.load();
+
+    std::lock_guard lock(gCacheMutex);
+    auto& entry = gCache[key];
+    if (entry.generation == generation && (entry.data || entry.dirStamp.exists)) {
+        if (entry.data) {
+            if (Stamp::Of(entry.file) == entry.fileStamp &&
+                (!entry.servesSmbios || Stamp::Of(smbiosFile) == entry.smbiosStamp))
+                return entry.data;
+        } else if (Stamp::Of(dir) == entry.dirStamp) {
+            return nullptr;
+        }
+    }
+    entry = {};
+    entry.generation = generation;
+    entry.file = ResolveFile(dir, ns);
+    if (entry.file.empty()) {
+        entry.dirStamp = Stamp::Of(dir);
+        if (!entry.dirStamp.exists) entry.dirStamp.exists = true;  // no wmi/ at all: stays absent
+        return nullptr;
+    }
+    entry.fileStamp = Stamp::Of(entry.file);
+    entry.smbiosStamp = Stamp::Of(smbiosFile);
+    try {
+        entry.data = NamespaceData::Load(entry.file, ns, smbiosFile);
+        entry.servesSmbios = entry.data->FindClass("MSSmbios_RawSMBiosTables") != nullptr;
+    } catch (...) {
+        entry = {};
+        throw;
+    }
+    return entry.data;
+}
+
+namespace {
+
+// Reads the namespace file afresh for a write made under the lock.
+bool LocateForWrite(const Machine& machine, std::string_view ns, Located& out) {
+    fs::path dir = machine.DataPath("wmi");
+    fs::path file = ResolveFile(dir, ns);
+    if (file.empty()) return false;
+    out.text = ReadFile(file);
+    out.mof = ParseMof(out.text, file.string());
+    out.data = NamespaceData::Load(file, ns, dir / kSmbiosFile);
+    return true;
+}
+
+}  // namespace
+
+win::HRESULT SaveInstance(const Machine& machine, std::string_view ns, const Instance& instance) {
+    fs::path dir = machine.DataPath("wmi");
+    FolderLock lock(dir);
+    if (!lock.Held()) return win::WBEM_E_ACCESS_DENIED;
+    Located at;
+    try {
+        if (!LocateForWrite(machine, ns, at)) return win::WBEM_E_INVALID_NAMESPACE;
+    } catch (const LoadError&) {
+        return win::WBEM_E_FAILED;
+    }
+    ClassPtr cls = at.data->FindClass(instance.Class()->name);
+    if (!cls) return win::WBEM_E_INVALID_CLASS;
+    Instance fresh(cls);
+    const auto& props = instance.Class()->properties;
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        if (!fresh.Set(props[i].name, instance.Values()[i]) && cls->FindProperty(props[i].name))
+            return win::WBEM_E_TYPE_MISMATCH;
+    }
+    for (int k : cls->KeyIndices())
+        if (fresh.At(k).IsNull()) return win::WBEM_E_INVALID_OBJECT;
+    std::string path = Upper(fresh.RelativePath());
+    std::string block = WriteMofInstance(fresh);
+    std::string text;
+    // Instances of the class in file order pair with the class's blocks in file order.
+    std::size_t ordinal = 0;
+    bool replaced = false;
+    for (const auto& decl : at.mof.instances) {
+        if (!win::EqualsNoCase(decl.className, cls->name)) continue;
+        const auto& own = at.data->OwnInstances(cls->name);
+        if (ordinal < own.size() && Upper(own[ordinal]->RelativePath()) == path) {
+            text = Splice(at.text, {{decl.span, block}});
+            replaced = true;
+            break;
+        }
+        ++ordinal;
+    }
+    if (!replaced) {
+        text = at.text;
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += "\n" + block;
+    }
+    return WriteAtomically(at.data->File(), text) ? win::WBEM_S_NO_ERROR : win::WBEM_E_FAILED;
+}
+
+win::HRESULT RemoveClass(const Machine& machine, std::string_view ns, std::string_view clsName) {
+    fs::path dir = machine.DataPath("wmi");
+    FolderLock lock(dir);
+    if (!lock.Held()) return win::WBEM_E_ACCESS_DENIED;
+    Located at;
+    try {
+        if (!LocateForWrite(machine, ns, at)) return win::WBEM_E_INVALID_NAMESPACE;
+    } catch (const LoadError&) {
+        return win::WBEM_E_FAILED;
+    }
+    auto doomed = at.data->ClassAndSubclasses(clsName);
+    if (doomed.empty()) return win::WBEM_E_NOT_FOUND;
+    auto isDoomed = [&](std::string_view name) {
+        return std::any_of(doomed.begin(), doomed.end(),
+                           [&](const ClassPtr& c) { return win::EqualsNoCase(c->name, name); });
+    };
+    std::vector<std::pair<SourceSpan, std::string>> edits;
+    for (const auto& c : at.mof.classes)
+        if (isDoomed(c.cls.name)) edits.push_back({c.span, {}});
+    for (const auto& i : at.mof.instances)
+        if (isDoomed(i.className)) edits.push_back({i.span, {}});
+    return WriteAtomically(at.data->File(), Splice(at.text, std::move(edits)))
+               ? win::WBEM_S_NO_ERROR
+               : win::WBEM_E_FAILED;
+}
+
+}  // namespace plat::wmi

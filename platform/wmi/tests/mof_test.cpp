@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "platform/machine/machine.h"
+#include "platform/wmi/mof.h"
+#include "platform/wmi/query.h"
+
+namespace plat::wmi {
+namespace {
+
+TEST(Mof, ReadsClassesInstancesAndLiterals) {
+    const char* text = R"(#pragma namespace("\\\\.\\root\\cimv2")
+// a comment
+[Abstract] class Base { [key] string Id; uint32 Count = 7; };
+/* block
+   comment */
+class Derived : Base {
+    sint16 Small;
+    uint8 Bytes[];
+    boolean Flag;
+    real64 Ratio;
+    datetime When;
+    [Static, Answer(30)] uint32 MachineType();
+};
+instance of Derived as $D {
+    Id = "a\"b\\c" " joined";
+    Small = -5;
+    Bytes = {1, 0x2, 255};
+    Flag = TRUE;
+    Ratio = 2.5;
+    When = NULL;
+};
+)";
+    MofFile mof = ParseMof(text, "t.mof");
+    ASSERT_TRUE(mof.namespacePragma);
+    EXPECT_EQ(*mof.namespacePragma, "\\\\.\\root\\cimv2");
+    ASSERT_EQ(mof.classes.size(), 2u);
+    EXPECT_EQ(mof.classes[1].cls.superclass, "Base");
+    EXPECT_EQ(mof.classes[1].span.line, 6);
+    ASSERT_EQ(mof.classes[1].cls.methods.size(), 1u);
+    EXPECT_EQ(mof.classes[1].cls.properties[1].type, CimType::UInt8);
+    EXPECT_TRUE(mof.classes[1].cls.properties[1].array);
+    ASSERT_EQ(mof.instances.size(), 1u);
+    const auto& inst = mof.instances[0];
+    EXPECT_EQ(inst.alias, "D");
+    EXPECT_EQ(*inst.values[0].value.AsText(), "a\"b\\c joined");
+    EXPECT_EQ(inst.values[1].value.AsInt(), -5);
+    EXPECT_EQ(inst.values[2].value.AsArray()->size(), 3u);
+    EXPECT_TRUE(inst.values[5].value.IsNull());
+    // The span covers the block through the end of its closing line.
+    std::string_view block =
+        std::string_view(text).substr(inst.span.begin, inst.span.end - inst.span.begin);
+    EXPECT_TRUE(block.starts_with("instance of Derived"));
+    EXPECT_TRUE(block.ends_with("};\n"));
+}
+
+TEST(Mof, RefusesMalformedTextWithFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* where;
+    } cases[] = {
+        {"class A {\n string X\n};\n", "bad.mof:3:"},           // missing ;
+        {"class A { strin X; };\n", "bad.mof:1:"},              // unknown type
+        {"instance of A {\n X = \"open;\n};\n", "bad.mof:2:"},  // unterminated string
+        {"\n\n/* never closed\n", "bad.mof:3:"},
+        {"instance A { };\n", "bad.mof:1:"},
+        {"class A { uint8 X = 300; };\n", "bad.mof:1:"},  // default out of range
+        {"#pragma foo(\"x\")\n", "bad.mof:1:"},
+        {"class A { string X = \"\\q\"; };\n", "bad.mof:1:"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseMof(c.text, "bad.mof");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const LoadError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.where))
+                << e.what() << " for " << c.text;
+        }
+    }
+}
+
+TEST(Mof, WrittenInstanceReadsBackTheSame) {
+    MofFile mof = ParseMof(
+        "class C { [key] string Name; uint64 Big; uint8 Raw[]; string Note; real32 R; };", "c.mof");
+    auto cls = std::make_shared<CimClass>(mof.classes[0].cls);
+    cls->properties[0].key = true;
+    Instance inst(cls);
+    inst.Set("Name", Value::Text("line\nbreak \"quoted\" back\\slash"));
+    inst.Set("Big", Value::Text("18446744073709551615"));
+    inst.Set("Raw", Value::List({Value::UInt(0), Value::UInt(255)}));
+    inst.Set("R", Value::Real(0.1));
+    std::string text = WriteMofClass(*cls) + WriteMofInstance(inst);
+    MofFile again = ParseMof(text, "again.mof");
+    ASSERT_EQ(again.instances.size(), 1u);
+    Instance back(cls);
+    for (const auto& a : again.instances[0].values)
+        ASSERT_TRUE(back.Set(a.property, a.value)) << a.property;
+    EXPECT_EQ(back.Values(), inst.Values());
+    EXPECT_TRUE(back.Find("Note")->IsNull());
+}
+
+TEST(Query, ParsesTheTwoForms) {
+    auto q = ParseQuery("  SELECT  *  FROM  win32_operatingSystem ");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->className, "win32_operatingSystem");
+    q = ParseQuery(
+        R"(ASSOCIATORS OF {Win32_NetworkAdapter.DeviceID="1"} WHERE ResultClass = Win32_SystemDriver)");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->kind, Query::Kind::Associators);
+    EXPECT_EQ(q->sourcePath, R"(Win32_NetworkAdapter.DeviceID="1")");
+    EXPECT_EQ(q->resultClass, "Win32_SystemDriver");
+    for (const char* bad : {"select Name from C", "select * from", "select * from C where X=1",
+                            "delete from C", "ASSOCIATORS OF {C.K=\"1\"", "selectall * from C"})
+        EXPECT_FALSE(ParseQuery(bad)) << bad;
+}
+
+TEST(ObjectPath, CanonicalFormOfEveryWrittenForm) {
+    auto monitor = std::make_shared<CimClass>();
+    monitor->name = "Kalvorn_ExternalMonitor";
+    monitor->properties.push_back({"Index", CimType::String, false, {}, {}, {}, true});
+    auto numericClass = std::make_shared<CimClass>();
+    numericClass->name = "Win32_NetworkAdapterConfiguration";
+    numericClass->properties.push_back({"Index", CimType::UInt32, false, {}, {}, {}, true});
+    ClassPtr cls = monitor, numeric = numericClass;
+    struct Case {
+        const char* path;
+        const ClassPtr* cls;
+        const char* canonical;  // null: refused
+    } cases[] = {
+        {R"(Kalvorn_ExternalMonitor.Index="2")", &cls, R"(Kalvorn_ExternalMonitor.Index="2")"},
+        {"Kalvorn_ExternalMonitor='2'", &cls, R"(Kalvorn_ExternalMonitor.Index="2")"},
+        {"kalvorn_externalmonitor.index='a\"b'", &cls, R"(Kalvorn_ExternalMonitor.Index="a\"b")"},
+        {R"(\\NB-SALES01\root\cimv2:Kalvorn_ExternalMonitor="2")", &cls,
+         R"(Kalvorn_ExternalMonitor.Index="2")"},
+        {R"(\\.\root\cimv2:Kalvorn_ExternalMonitor="2")", &cls,
+         R"(Kalvorn_ExternalMonitor.Index="2")"},
+        {"Win32_NetworkAdapterConfiguration='7'", &numeric,
+         "Win32_NetworkAdapterConfiguration.Index=7"},
+        {"Win32_NetworkAdapterConfiguration=7", &numeric,
+         "Win32_NetworkAdapterConfiguration.Index=7"},
+        {"Win32_NetworkAdapterConfiguration='-1'", &numeric, nullptr},
+        {"Win32_NetworkAdapterConfiguration.Other=7", &numeric, nullptr},
+        {"Kalvorn_ExternalMonitor.Index=\"2", &cls, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto p = ParseObjectPath(c.path);
+        std::optional<std::string> got = p ? CanonicalPath(*p, *c.cls) : std::nullopt;
+        if (c.canonical) {
+            ASSERT_TRUE(got) << c.path;
+            EXPECT_EQ(*got, c.canonical) << c.path;
+        } else {
+            EXPECT_FALSE(got) << c.path;
+        }
+    }
+    auto cp = ParseObjectPath("Kalvorn_HWCheck");
+    ASSERT_TRUE(cp);
+    EXPECT_TRUE(cp->IsClass());
+}
+
+}  // namespace
+}  // namespace plat::wmi

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/testing/scratch.h"
+#include "platform/wmi/service.h"
+#include "platform/wmi/wbem_errors.h"
+
+namespace plat::wmi {
+namespace {
+
+using namespace win;
+
+const char kCimv2[] = R"(#pragma namespace("\\\\.\\root\\cimv2")
+class CIM_Processor { [key] string DeviceID; string Name; };
+class Win32_Processor : CIM_Processor { uint32 MaxClockSpeed; };
+class Kalvorn_OwnerString { [key] string Index; string OwnerString; };
+class Win32_NetworkAdapter { [key] string DeviceID; string MACAddress; };
+class Win32_NetworkAdapterConfiguration { [key] uint32 Index; string IPAddress[]; };
+class Win32_SystemDriver { [key] string Name; string Description; };
+[Association] class Win32_SystemDriverPNPEntity {
+    [key] Win32_NetworkAdapter ref Antecedent;
+    [key] Win32_SystemDriver ref Dependent;
+};
+class Kalvorn_HWCheck {
+    [Static, Answer(30)] uint32 MachineType();
+    [Static, Answer(2)] uint32 KVOSupport();
+    [Static] uint32 Unanswered();
+};
+
+// the processors
+instance of Win32_Processor { DeviceID = "CPU0"; Name = "first"; MaxClockSpeed = 1600; };
+instance of Win32_Processor { DeviceID = "CPU1"; Name = "second"; };
+instance of CIM_Processor { DeviceID = "CPU9"; Name = "base"; };
+instance of Kalvorn_OwnerString { Index = "1"; OwnerString = "Sales floor"; };   // kept comment
+instance of Win32_NetworkAdapter { DeviceID = "1"; MACAddress = "00:0A:E4:11:22:33"; };
+instance of Win32_NetworkAdapter { DeviceID = "2"; };
+instance of Win32_NetworkAdapterConfiguration { Index = 7; IPAddress = {"192.168.1.20", "10.0.0.1"}; };
+instance of Win32_SystemDriver { Name = "E100B"; Description = "Intel PRO/100"; };
+instance of Win32_SystemDriverPNPEntity {
+    Antecedent = "\\\\NB\\root\\cimv2:Win32_NetworkAdapter.DeviceID=\"1\"";
+    Dependent = "Win32_SystemDriver.Name=\"E100B\"";
+};
+)";
+
+const char kWmi[] = R"(class MSSmbios_RawSMBiosTables {
+    [key] string InstanceName; boolean Active; uint8 Used20CallingMethod; uint8 SmbiosMajorVersion;
+    uint8 SmbiosMinorVersion; uint8 DmiRevision; uint32 Size; uint8 SMBiosData[];
+};
+)";
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Names(const EnumResult& r, const char* prop) {
+    std::vector<std::string> out;
+    for (const auto& i : r.items) {
+        const Value* v = i->Find(prop);
+        out.push_back(v && v->AsText() ? *v->AsText() : "<null>");
+    }
+    return out;
+}
+
+class WmiRepository : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        nb_ = net_.AddMachine("NB", "XP");
+        net_.WriteFile(nb_, "wmi/root_cimv2.mof", kCimv2);
+        net_.WriteFile(nb_, "wmi/root_WMI.mof", kWmi);
+        dt_ = net_.AddMachine("DT", "2000");
+        net_.WriteFile(dt_, "wmi/root_cimv2.mof",
+                       "class Win32_Processor { [key] string DeviceID; };\n");
+        net_.UseMachine("NB");
+    }
+    SessionPtr Connect(const char* server = ".", const char* ns = "root\\cimv2") {
+        SessionPtr s;
+        EXPECT_EQ(Session::Connect(server, ns, s), S_OK);
+        return s;
+    }
+
+    testing::ScratchNetwork net_;
+    MachinePtr nb_, dt_;
+};
+
+TEST_F(WmiRepository, EnumeratesDeclaredOrderWithDerivedClassesAndAnyCase) {
+    auto s = Connect();
+    EnumResult r;
+    ASSERT_EQ(s->ExecQuery("select * from cim_processor", r), S_OK);
+    EXPECT_EQ(r.end, S_OK);
+    EXPECT_EQ(Names(r, "DeviceID"), (std::vector<std::string>{"CPU9", "CPU0", "CPU1"}));
+    EXPECT_EQ(r.items[1]->Class()->name, "Win32_Processor");
+    EnumResult again;
+    ASSERT_EQ(s->ExecQuery("SELECT * FROM WIN32_PROCESSOR", again), S_OK);
+    EXPECT_EQ(Names(again, "DeviceID"), (std::vector<std::string>{"CPU0", "CPU1"}));
+    EXPECT_TRUE(again.items[1]->Find("MaxClockSpeed")->IsNull());
+    EXPECT_EQ(again.items[0]->Find("maxclockspeed")->AsInt(), 1600);
+    EXPECT_EQ(s->ExecQuery("select * from Win32_Nothing", r), WBEM_E_INVALID_CLASS);
+    EXPECT_EQ(s->ExecQuery("select Name from Win32_Processor", r), WBEM_E_INVALID_QUERY);
+}
+
+TEST_F(WmiRepository, ConnectsByMachineNameAndRefusesWhatCannotBeReached) {
+    EXPECT_EQ(Connect("\\\\DT")->Target()->Name(), "DT");
+    EXPECT_TRUE(Connect("dt")->Remote());
+    EXPECT_FALSE(Connect("NB")->Remote());
+    SessionPtr s;
+    EXPECT_EQ(Session::Connect("NOSUCH", "root\\cimv2", s), HRESULT_RPC_S_SERVER_UNAVAILABLE);
+    EXPECT_EQ(Session::Connect(".", "root\\nothing", s), WBEM_E_INVALID_NAMESPACE);
+    EXPECT_EQ(Session::Connect("DT", "root\\WMI", s), WBEM_E_INVALID_NAMESPACE);
+    dt_->SetSetting("network", "unreachable", "yes");
+    EXPECT_EQ(Session::Connect("DT", "root\\cimv2", s), HRESULT_RPC_S_SERVER_UNAVAILABLE);
+    nb_->SetSetting("wmi", "access", "deny");
+    EXPECT_EQ(Session::Connect(".", "root\\cimv2", s), WBEM_E_ACCESS_DENIED);
+}
+
+TEST_F(WmiRepository, FaultsDeclaredInMachineIni) {
+    auto s = Connect();
+    nb_->SetSetting("wmi.fail", "Win32_Processor", "after 1");
+    nb_->SetSetting("wmi.missing", "Kalvorn_OwnerString", "yes");
+    nb_->SetSetting("wmi.deny", "Win32_SystemDriver", "read");
+    nb_->SetSetting("wmi.fail", "Kalvorn_HWCheck.KVOSupport", "0x80041013");
+    EnumResult r;
+    ASSERT_EQ(s->ExecQuery("select * from Win32_Processor", r), S_OK);
+    EXPECT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.end, WBEM_E_FAILED);
+    EXPECT_EQ(s->ExecQuery("select * from Kalvorn_OwnerString", r), WBEM_E_INVALID_CLASS);
+    ClassPtr cls;
+    EXPECT_EQ(s->GetClass("Kalvorn_OwnerString", cls), WBEM_E_NOT_FOUND);
+    EXPECT_EQ(s->ExecQuery("select * from Win32_SystemDriver", r), WBEM_E_ACCESS_DENIED);
+    InstancePtr out;
+    EXPECT_EQ(s->ExecMethod("Kalvorn_HWCheck", "KVOSupport", nullptr, out),
+              WBEM_E_PROVIDER_LOAD_FAILURE);
+    EXPECT_EQ(s->ExecMethod("Kalvorn_HWCheck", "MachineType", nullptr, out), S_OK);
+    EXPECT_EQ(out->Find("ReturnValue")->AsInt(), 30);
+    EXPECT_EQ(
+        nb_->Journal("wmi.method"),
+        (std::vector<std::string>{"Kalvorn_HWCheck.KVOSupport", "Kalvorn_HWCheck.MachineType"}));
+    EXPECT_EQ(s->ExecMethod("Kalvorn_HWCheck", "NoSuch", nullptr, out), WBEM_E_INVALID_METHOD);
+    EXPECT_EQ(s->ExecMethod("Kalvorn_HWCheck", "Unanswered", nullptr, out), WBEM_E_NOT_SUPPORTED);
+    EXPECT_EQ(s->ExecMethod("Kalvorn_Nothing", "MachineType", nullptr, out), WBEM_E_NOT_FOUND);
+}
+
+TEST_F(WmiRepository, GetObjectByEveryPathForm) {
+    auto s = Connect();
+    InstancePtr inst;
+    ClassPtr cls;
+    ASSERT_EQ(s->GetObject("Win32_NetworkAdapterConfiguration='7'", inst, cls), S_OK);
+    ASSERT_TRUE(inst);
+    EXPECT_EQ(inst->Find("IPAddress")->AsArray()->size(), 2u);
+    EXPECT_EQ(s->GetObject("Win32_NetworkAdapterConfiguration.Index=8", inst, cls),
+              WBEM_E_NOT_FOUND);
+    ASSERT_EQ(s->GetObject("CIM_Processor.DeviceID=\"cpu1\"", inst, cls), S_OK);
+    EXPECT_EQ(inst->RelativePath(), "Win32_Processor.DeviceID=\"CPU1\"");
+    ASSERT_EQ(s->GetObject("Kalvorn_HWCheck", inst, cls), S_OK);
+    EXPECT_FALSE(inst);
+    EXPECT_EQ(cls->name, "Kalvorn_HWCheck");
+    EXPECT_EQ(s->GetObject("Win32_Processor.Name=\"x\"", inst, cls), WBEM_E_INVALID_OBJECT_PATH);
+    EXPECT_EQ(s->GetObject("Nothing.Index=\"1\"", inst, cls), WBEM_E_NOT_FOUND);
+}
+
+TEST_F(WmiRepository, AssociatorsFollowDeclaredAssociations) {
+    auto s = Connect();
+    EnumResult r;
+    ASSERT_EQ(
+        s->ExecQuery(
+            R"(ASSOCIATORS OF {Win32_NetworkAdapter.DeviceID="1"} WHERE ResultClass = Win32_SystemDriver)",
+            r),
+        S_OK);
+    EXPECT_EQ(Names(r, "Name"), std::vector<std::string>{"E100B"});
+    ASSERT_EQ(
+        s->ExecQuery(
+            R"(ASSOCIATORS OF {Win32_NetworkAdapter.DeviceID="2"} WHERE ResultClass = Win32_SystemDriver)",
+            r),
+        S_OK);
+    EXPECT_TRUE(r.items.empty());
+    ASSERT_EQ(
+        s->ExecQuery(
+            R"(ASSOCIATORS OF {Win32_NetworkAdapter.DeviceID="1"} WHERE ResultClass = Win32_Processor)",
+            r),
+        S_OK);
+    EXPECT_TRUE(r.items.empty());
+    EXPECT_EQ(
+        s->ExecQuery(
+            R"(ASSOCIATORS OF {Win32_NetworkAdapter.DeviceID="9"} WHERE ResultClass = Win32_SystemDriver)",
+            r),
+        WBEM_E_NOT_FOUND);
+}
+
+TEST_F(WmiRepository, RereadsOnlyAChangedFile) {
+    auto first = OpenNamespace(*nb_, "root\\cimv2");
+    EXPECT_EQ(OpenNamespace(*nb_, "ROOT/CIMV2"), first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    net_.WriteFile(nb_, "wmi/root_cimv2.mof", "class Only { [key] string K; };\n");
+    auto second = OpenNamespace(*nb_, "root\\cimv2");
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->FindClass("only"));
+    net_.WriteFile(nb_, "wmi/root_cimv2.mof",
+                   "class Only { [key] string K; };\ninstance of Only { K = 1 };\n");
+    SessionPtr s;
+    EXPECT_EQ(Session::Connect(".", "root\\cimv2", s), WBEM_E_FAILED);
+}
+
+TEST_F(WmiRepository, PutWritesBackInPlaceKeepingTheRestOfTheFile) {
+    auto s = Connect();
+    EnumResult r;
+    ASSERT_EQ(s->ExecQuery("select * from Kalvorn_OwnerString", r), S_OK);
+    Instance changed = *r.items[0];
+    ASSERT_TRUE(changed.Set("OwnerString", Value::Text("Line one\nLine \"two\"")));
+    ASSERT_EQ(s->PutInstance(changed), S_OK);
+    Instance added(changed.Class());
+    added.Set("Index", Value::Text("2"));
+    ASSERT_EQ(s->PutInstance(added), S_OK);
+
+    std::string text = Slurp(nb_->DataPath("wmi/root_cimv2.mof"));
+    EXPECT_NE(text.find("// the processors"), std::string::npos);
+    EXPECT_EQ(text.find("// kept comment"), std::string::npos);  // the replaced block's own line
+    ASSERT_EQ(s->ExecQuery("select * from Kalvorn_OwnerString", r), S_OK);
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(*r.items[0]->Find("OwnerString")->AsText(), "Line one\nLine \"two\"");
+    EXPECT_TRUE(r.items[1]->Find("OwnerString")->IsNull());
+    EXPECT_EQ(nb_->Journal("wmi.put").size(), 2u);
+
+    nb_->SetSetting("wmi.deny", "Kalvorn_OwnerString", "write");
+    EXPECT_EQ(s->PutInstance(changed), WBEM_E_ACCESS_DENIED);
+}
+
+TEST_F(WmiRepository, ConcurrentWritersLoseNothing) {
+    auto s = Connect();
+    ClassPtr cls;
+    ASSERT_EQ(s->GetClass("Kalvorn_OwnerString", cls), S_OK);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                Instance inst(cls);
+                inst.Set("Index", Value::Text("w" + std::to_string(t) + "-" + std::to_string(i)));
+                EXPECT_EQ(s->PutInstance(inst), S_OK);
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    EnumResult r;
+    ASSERT_EQ(s->ExecQuery("select * from Kalvorn_OwnerString", r), S_OK);
+    EXPECT_EQ(r.items.size(), 21u);
+}
+
+TEST_F(WmiRepository, DeleteClassTakesDerivedClassesAndInstances) {
+    auto s = Connect();
+    ASSERT_EQ(s->DeleteClass("cim_processor"), S_OK);
+    ClassPtr cls;
+    EXPECT_EQ(s->GetClass("Win32_Processor", cls), WBEM_E_NOT_FOUND);
+    EnumResult r;
+    ASSERT_EQ(s->ExecQuery("select * from Win32_NetworkAdapter", r), S_OK);
+    EXPECT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(s->DeleteClass("CIM_Processor"), WBEM_E_NOT_FOUND);
+}
+
+TEST_F(WmiRepository, RawSmbiosComesFromTheMachinesFile) {
+    fs::copy_file(testing::TestDataPath("smbios/raw-smbios-3.2-notebook.dat"),
+                  nb_->DataPath("wmi/smbios.bin"));
+    auto s = Connect(".", "root\\WMI");
+    EnumResult r;
+    ASSERT_EQ(s->ExecQuery("select * from MSSmbios_RawSMBiosTables", r), S_OK);
+    ASSERT_EQ(r.items.size(), 1u);
+    const auto& inst = *r.items[0];
+    EXPECT_EQ(inst.Find("SmbiosMajorVersion")->AsInt(), 3);
+    EXPECT_EQ(inst.Find("SmbiosMinorVersion")->AsInt(), 2);
+    EXPECT_EQ(inst.Find("Size")->AsInt(), 1071);
+    ASSERT_EQ(inst.Find("SMBiosData")->AsArray()->size(), 1071u);
+    // This table begins with a 32-bit memory error structure (type 18, 23 bytes).
+    EXPECT_EQ((*inst.Find("SMBiosData")->AsArray())[0].AsInt(), 18);
+    EXPECT_EQ((*inst.Find("SMBiosData")->AsArray())[1].AsInt(), 0x17);
+
+    net_.WriteFile(nb_, "wmi/smbios.bin", std::string("\0\2\3\0\x09\0\0\0abc", 11));
+    SessionPtr bad;
+    EXPECT_EQ(Session::Connect(".", "root\\WMI", bad), WBEM_E_FAILED);
+}
+
+}  // namespace
+}  // namespace plat::wmi

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/testing/scratch.h"
+#include "platform/wmi/service.h"
+#include "platform/wmi/wbem_errors.h"
+
+namespace plat::wmi {
+namespace {
+
+using namespace win;
+
+class SampleNetwork : public ::testing::Test {
+  protected:
+    void SetUp() override { net_.CopyNetwork(testing::SourcePath("samples/network")); }
+    SessionPtr Connect(const char* machine, const char* ns = "root\\cimv2") {
+        net_.UseMachine("ADMIN-CON");
+        SessionPtr s;
+        EXPECT_EQ(Session::Connect(machine, ns, s), S_OK) << machine << " " << ns;
+        return s;
+    }
+    std::size_t Count(const SessionPtr& s, const std::string& cls) {
+        EnumResult r;
+        EXPECT_EQ(s->ExecQuery("select * from " + cls, r), S_OK) << cls;
+        EXPECT_EQ(r.end, S_OK) << cls;
+        return r.items.size();
+    }
+    testing::ScratchNetwork net_;
+};
+
+TEST_F(SampleNetwork, EveryGroupTheViewsReadHasInstances) {
+    const char* classes[] = {"DMTF_ComponentID",
+                             "DMTF_DISKS",
+                             "DMTF_GeneralInformation",
+                             "Win32_Keyboard",
+                             "Win32_OperatingSystem",
+                             "DMTF_PhysicalContainerGlobalTable",
+                             "DMTF_Processor",
+                             "DMTF_SystemBIOS",
+                             "DMTF_SystemCache",
+                             "DMTF_SystemSlot",
+                             "Win32_VideoController",
+                             "DMTF_MemoryDevice",
+                             "DMTF_MemoryArrayMappedAddress",
+                             "DMTF_MemoryDeviceMappedAddress",
+                             "DMTF_PhysicalMemoryArray",
+                             "Win32_NetworkAdapter",
+                             "DMTF_PointingDevice",
+                             "DMTF_DynamicStates",
+                             "DMTF_SystemMemorySettings",
+                             "DMTF_ParallelPorts",
+                             "DMTF_SerialPorts",
+                             "CIM_Processor",
+                             "Win32_DiskDrive",
+                             "Win32_CDROMDrive",
+                             "Win32_VideoConfiguration",
+                             "Win32_ComputerSystem",
+                             "Kalvorn_OwnerString",
+                             "Kalvorn_DriverInf",
+                             "Kalvorn_SoftwareInf",
+                             "Win32_PointingDevice"};
+    for (const char* machine : {"NB-SALES01", "DT-LAB02"}) {
+        auto s = Connect(machine);
+        for (const char* cls : classes) EXPECT_GT(Count(s, cls), 0u) << machine << " " << cls;
+        InstancePtr out;
+        ASSERT_EQ(s->ExecMethod("Kalvorn_HWCheck", "MachineType", nullptr, out), S_OK);
+        auto w = Connect(machine, "root\\WMI");
+        EXPECT_EQ(Count(w, "MSSmbios_RawSMBiosTables"), 1u);
+        EXPECT_GT(Count(w, "MSStorageDriver_FailurePredictStatus"), 0u);
+    }
+    // The notebook's multi-instance paths: two memory devices in one array, a battery, a Null.
+    auto nb = Connect("NB-SALES01");
+    EXPECT_EQ(Count(nb, "DMTF_MemoryDevice"), 2u);
+    EXPECT_EQ(Count(nb, "DMTF_PortableBattery"), 1u);
+    InstancePtr inst;
+    ClassPtr cls;
+    ASSERT_EQ(nb->GetObject("DMTF_PhysicalContainerGlobalTable='1'", inst, cls), S_OK);
+    EXPECT_TRUE(inst->Find("AssetTag")->IsNull());
+    ASSERT_EQ(nb->GetObject("DMTF_MemoryDevice='2'", inst, cls), S_OK);
+    EXPECT_EQ(*inst->Find("DeviceLocator")->AsText(), "DIMM 1");
+}
+
+TEST_F(SampleNetwork, OptionDevicesAreRegisteredForTheirProvider) {
+    auto s = Connect("NB-SALES01");
+    NamespacePtr data = OpenNamespace(*s->Target(), "root\\cimv2");
+    for (const char* c : {"Kalvorn_DiskDrive", "Kalvorn_CDROMDrive", "Kalvorn_SystemEventLog",
+                          "Kalvorn_BatteryPack", "Kalvorn_LCDPanel", "Kalvorn_DockingStation",
+                          "Kalvorn_ExternalMonitor", "Kalvorn_Bluetooth"}) {
+        ClassPtr cls = data->FindClass(c);
+        ASSERT_TRUE(cls) << c;
+        EXPECT_EQ(ProviderClsid(*data, *cls), "{AC3AE1FB-8B6D-4700-8405-8F61908C1F70}") << c;
+        EXPECT_TRUE(cls->PropertyIndex("Index") >= 0 && cls->properties[0].key) << c;
+    }
+}
+
+TEST_F(SampleNetwork, WmicListsAMachineAsWindowsDoes) {
+    if (!fs::exists(testing::BinPath("wmic"))) GTEST_SKIP() << "wmic is not built";
+    std::string cmd = "KAL_MACHINE='" + (net_.Root() / "ADMIN-CON").string() + "' '" +
+                      testing::BinPath("wmic").string() +
+                      "' /node:NB-SALES01 path DMTF_MemoryDevice get Size,Index /format:list 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_EQ(out, "\nIndex=1\nSize=262144\n\nIndex=2\nSize=262144\n\n");
+}
+
+}  // namespace
+}  // namespace plat::wmi
