@@ -1,0 +1,11 @@
+#include "kaldump/engine/form1.h"
+#include "platform/com/com.h"
+#include "platform/system/system.h"
+
+int main() {
+    plat::com::Apartment apartment;
+    kal::dump::Form1 form(win::GetCommandLine(), kal::dump::ExportSections());
+    form.Load();
+    plat::ui::RunMessageLoop();
+    return 0;
+}
