@@ -1,0 +1,151 @@
+// controlhost PROGID-OR-CLASSID [ACTION...]: the stand-in for a console page. Creates the control
+// on this machine (KAL_MACHINE), shows its surface as text, then carries out each ACTION (one
+// argument each) and shows the surface again after it:
+//
+//   VERB CONTROL [ARGUMENT]   a user's action on a control of the hosted control:
+//                             "click ClassTree R1Key8", "edit ClassTree R1Key1 new text",
+//                             "edit DataList 2", "wheel grdParts -120"
+//   call MEMBER [ARG...]      a public member called by page script, arguments as texts
+//   -                         further actions from standard input, one a line
+//
+// Started as the browser (a first argument "file:..." or a browser switch), it says which page
+// it was asked to open and ends: the pages are not part of the system.
+// Exit codes: 0 done, 1 bad arguments, 2 the control was not created, 3 an action was refused or
+// a call raised an error (the other actions still run).
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/vb.h"
+#include "platform/base/codepage.h"
+#include "platform/base/errors.h"
+#include "platform/com/com.h"
+#include "platform/ui/host.h"
+
+namespace {
+
+using namespace win;
+
+constexpr const char* kUsage =
+    "usage: controlhost PROGID-OR-CLASSID [ACTION...]\n"
+    "  ACTION: \"VERB CONTROL [ARGUMENT]\" (click ClassTree R1Key1), \"call MEMBER [ARG...]\",\n"
+    "          or - to read actions from standard input\n";
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > at) words.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// The name a page gives its first control of a class: "KALStdCtl1" for "KALBasics.KALStdCtl".
+std::string PageName(std::string_view classOrProgId) {
+    if (classOrProgId.starts_with("{")) return "Control1";
+    auto dot = classOrProgId.find('.');
+    std::string_view name =
+        dot == std::string_view::npos ? classOrProgId : classOrProgId.substr(dot + 1);
+    name = name.substr(0, name.find('.'));
+    return std::string(name.empty() ? "Control" : name) + "1";
+}
+
+class Session {
+  public:
+    Session(plat::ui::ControlHost& host, std::string control)
+        : host_(host), control_(std::move(control)) {}
+
+    // False when the action was refused or raised an error.
+    bool Run(std::string_view action) {
+        std::printf("> %s\n", std::string(action).c_str());
+        auto words = Words(action);
+        if (words.empty()) return true;
+        if (words[0] == "call") return Call(words);
+        if (words.size() < 2) return Refused("an action names a verb and a control");
+        auto rest = action.substr(action.find(words[0]) + words[0].size());
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        std::string refused = host_.Act(control_, words[0], rest);
+        if (!refused.empty()) return Refused(refused);
+        Show();
+        return true;
+    }
+
+    void Show() const { std::fputs(host_.Render().c_str(), stdout); }
+
+  private:
+    bool Call(const std::vector<std::string>& words) {
+        if (words.size() < 2) return Refused("call names a member");
+        std::vector<Variant> args;
+        for (std::size_t i = 2; i < words.size(); ++i) args.emplace_back(Utf8ToAnsi(words[i]));
+        try {
+            Variant result = host_.Call(control_, words[1], std::move(args));
+            std::printf("= %s\n", AnsiToUtf8(result.IsEmpty() ? "" : vb::CStr(result)).c_str());
+        } catch (const vb::Error& e) {
+            return Refused("error " + std::to_string(e.Number()) + ": " +
+                           AnsiToUtf8(e.Description()));
+        }
+        Show();
+        return true;
+    }
+
+    static bool Refused(const std::string& reason) {
+        std::printf("refused: %s\n", reason.c_str());
+        return false;
+    }
+
+    plat::ui::ControlHost& host_;
+    std::string control_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    std::string what = argv[1];
+    if (what.starts_with("file:") || what.starts_with("-")) {
+        // The browser's command line: the page it names is outside the system.
+        for (int i = 1; i < argc; ++i) {
+            std::string_view arg = argv[i];
+            if (!arg.starts_with("-")) std::printf("controlhost: page %s\n", argv[i]);
+        }
+        return 0;
+    }
+
+    plat::com::Apartment apartment;
+    plat::ui::ControlHost host;
+    std::string name = PageName(what);
+    auto& control = host.Create(name, Utf8ToAnsi(what));
+    if (plat::ui::Surface* inner = control.InnerSurface()) {
+        control.Move({0, 0, inner->Width(), inner->Height()});
+    }
+    Session session(host, name);
+    session.Show();
+    if (FAILED(control.Result())) {
+        std::fprintf(stderr, "controlhost: %s was not created: %s\n", what.c_str(),
+                     HresultText(control.Result()).c_str());
+        return 2;
+    }
+    int code = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view action = argv[i];
+        if (action == "-") {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!session.Run(line)) code = 3;
+            }
+        } else if (!session.Run(action)) {
+            code = 3;
+        }
+    }
+    return code;
+}

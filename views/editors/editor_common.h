@@ -1,0 +1,42 @@
+// What the two editors share: their registration as Visual Basic registers a control, their
+// resource component, and the write technique through WMI.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/automation/dispatch.h"
+#include "platform/com/register.h"
+
+namespace kal::editors {
+
+inline constexpr const char* kResourceComponent = "KALKeeperInf";
+// OwnerString and GeneralInformation, the one public method of each editor.
+inline constexpr win::DISPID kDispEditorMethod = 0x60030002;
+
+// One editor deliverable: its type library (the dispatch and event interfaces), its control
+// class and the ProgID it registers.
+struct EditorServer {
+    plat::com::TypeLibraryInfo library;
+    win::CLSID clsid;
+    std::string progId;
+};
+
+// DllRegisterServer: S_OK, SELFREG_E_TYPELIB or SELFREG_E_CLASS.
+win::HRESULT RegisterEditor(const EditorServer& server, win::HMODULE module);
+win::HRESULT UnregisterEditor(const EditorServer& server);
+
+// "winmgmts://" & machine & "/root/cimv2".
+std::string WmiMoniker(std::string_view machine);
+
+// A property as text; Null, a property without a stored value, reads as the empty text.
+std::string PropertyText(win::IDispatch* object, std::string_view property);
+
+// Stores `value` as `property` of every instance of `className` on `machine`, in the order WMI
+// gives them: each instance first with its own current value (Null stays Null), then with
+// `value`. The first failure is raised as a vb::Error; the instances stored before it keep what
+// was stored. A class without an instance raises WBEM_E_NOT_FOUND: nothing was written.
+void WriteEveryInstance(std::string_view machine, std::string_view className,
+                        std::string_view property, const win::Variant& value);
+
+}  // namespace kal::editors
