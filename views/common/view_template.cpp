@@ -55,6 +55,7 @@ std::pair<std::string, std::string> ViewControlTemplate::Texts(LONG first, std::
 
 bool ViewControlTemplate::ReadConnectionName(plat::ui::HostedControl* reach) {
     state_.machineName.clear();
+    state_.machineNameRead = false;
     if (!reach || !reach->Object()) return false;
     try {
         Variant status(LONG{0});
@@ -62,7 +63,8 @@ bool ViewControlTemplate::ReadConnectionName(plat::ui::HostedControl* reach) {
                                   {Variant(reach::ReadAccessKey()), Variant(std::string()),
                                    Variant("ConnectionName"), Variant::Ref(status)});
         state_.machineName = vb::CStr(name);
-        return vb::CLng(status) == 1;
+        state_.machineNameRead = vb::CLng(status) == 1;
+        return state_.machineNameRead;
     } catch (const vb::Error&) {
         return false;
     }

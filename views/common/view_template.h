@@ -18,6 +18,9 @@ inline constexpr const char* kNoLocalData = "Error : No Local Data";
 struct TemplateState {
     win::ComPtr<win::IDispatch> resources;
     std::string machineName;
+    // The last ReadConnectionName succeeded: machineName names the machine chosen, and an
+    // empty or failed read never stands for this machine in a write.
+    bool machineNameRead = false;
 };
 
 // The template of one view: `component` is its resource word ("KALBasics", "KALPieces" ...).
@@ -42,6 +45,7 @@ public:
     // False when the status is not 1, and also when the control is missing or its call fails.
     bool ReadConnectionName(plat::ui::HostedControl* reach);
     const std::string& MachineName() const { return state_.machineName; }
+    bool MachineNameRead() const { return state_.machineNameRead; }
 
     const std::string& Component() const { return component_; }
 

@@ -160,6 +160,11 @@ bool GeneralInfoCtl::ReadGeneralInformation() {
 }
 
 void GeneralInfoCtl::GeneralInformation(plat::DispCall&) {
+    // Without the chosen machine's name a write would land on this machine instead.
+    if (!View().MachineNameRead()) {
+        Message(101, "Computer Name was not found from registry.");
+        return;
+    }
     auto& state = gState.Get();
     state.failureShown = false;
     struct Check {

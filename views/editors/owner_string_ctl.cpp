@@ -116,6 +116,11 @@ bool OwnerStringCtl::ReadOwnerString() {
 }
 
 void OwnerStringCtl::OwnerString(plat::DispCall&) {
+    // Without the chosen machine's name a write would land on this machine instead.
+    if (!View().MachineNameRead()) {
+        Message(101, "Computer Name was not found from registry.");
+        return;
+    }
     LONG n = vb::Len(ownerText_->Text());
     if (n > edition_.maxLength) {
         Message(edition_.tooLongId, edition_.tooLongEnglish);

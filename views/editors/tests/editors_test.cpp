@@ -3,6 +3,8 @@
 // is read back by another process.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <map>
 
@@ -510,6 +512,34 @@ TEST_F(EditorTest, GeneralInformationWithoutTexts) {
               Texts{Box("General Information", "Computer Name was not found from registry.")});
     EXPECT_EQ(editor.InnerSurface()->FindAs<plat::ui::Label>("LabelSystemName")->Caption(), "");
     EXPECT_EQ(Field(editor, "TextSystemName").Text(), "");
+}
+
+TEST_F(EditorTest, WithoutTheChosenMachineNothingIsWrittenToThisOne) {
+    // This machine has the classes too: a write that fell back to it would succeed.
+    net_.WriteFile(pc_, "wmi/root_cimv2.mof",
+                   kClasses + GeneralClass() +
+                       R"(instance of Kalvorn_OwnerString { Index = "1"; OwnerString = "mine"; };)" + kGeneral);
+    net_.ImportRegistry(pc_, "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Kalvorn]\n");
+    struct Case {
+        const char* progId;
+        const char* box;
+        const char* method;
+        const char* title;
+    } cases[] = {{kKeeper, "OwnerText", "OwnerString", "Owner Strings"},
+                 {kOverview, "TextSystemName", "GeneralInformation", "General Information"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.progId);
+        desktop_ = plat::ui::UseScriptedDesktop();
+        plat::ui::ControlHost host;
+        Create(host, c.progId);
+        host.Act("Editor1", "type", std::string(c.box) + " typed over");
+        EXPECT_TRUE(host.Call("Editor1", c.method).IsEmpty());
+        const std::string notFound = Box(c.title, "Computer Name was not found from registry.");
+        EXPECT_EQ(Shown(), (Texts{notFound, notFound})) << "no prompt, no write";
+    }
+    std::ifstream in(pc_->DataPath("wmi/root_cimv2.mof"));
+    std::string mof((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(mof.find("typed over"), std::string::npos);
 }
 
 }  // namespace
