@@ -1,11 +1,15 @@
 #include "kaldump/engine/export_engine.h"
+#include "kaldump/engine/management_section.h"
 
 namespace kal::dump {
 
 // Each section's writer joins here, in file order: Management, Parts, Software, Standard
 // Information.
 std::span<const SectionWriter> ExportSections() {
-    return {};
+    static constexpr SectionWriter kSections[] = {
+        kManagementSection,
+    };
+    return kSections;
 }
 
 }  // namespace kal::dump

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "views/common/wmi_moniker.h"
+
 namespace kal::basics {
 
 inline constexpr std::size_t kGroupCount = 25;
@@ -414,13 +416,9 @@ constexpr const DmtfGroup& Group(int number) {
     return kDmtfGroups.at(number - 1);
 }
 
-// "winmgmts://" & machine & "/root/cimv2"; the machine name goes in unchanged.
-std::string WmiMoniker(std::string_view machine);
-// The moniker of one instance: WmiMoniker & ":" & class & "='" & key & "'".
-std::string InstanceMoniker(std::string_view machine, std::string_view className,
-                            std::string_view key);
-// "select * from " & class.
-std::string SelectAll(std::string_view className);
+using views::InstanceMoniker;
+using views::SelectAll;
+using views::WmiMoniker;
 
 // Replaces `names` by the 25 display names, group n at index n - 1.
 void LoadGroupNames(std::vector<std::string>& names);

@@ -8,9 +8,9 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/vb.h"
 #include "platform/ui/msgbox.h"
-#include "platform/wmi/scripting.h"
 #include "views/basics/reader_rows.h"
 #include "views/basics/view_texts.h"
+#include "views/common/wmi_walk.h"
 
 namespace kal::basics {
 
@@ -38,29 +38,15 @@ class Steps {
     bool failed_ = false;
 };
 
-// The query of `className` on the machine, bound anew; a failing step leaves the set empty.
-Variant RunQuery(Steps& steps, const std::string& machine, std::string_view className) {
-    ComPtr<IDispatch> services;
-    Variant set;
-    steps([&] { services = plat::wmi::GetObject(WmiMoniker(machine)); });
-    steps([&] {
-        set = vb::Invoke(services, "ExecQuery", DISPATCH_METHOD, {Variant(SelectAll(className))});
+// The query of `className` on the machine, bound anew and walked as the view's code walks it
+// with errors resumed; what stopped the walk is noted as the read's failure.
+void WalkClass(Steps& steps, const std::string& machine, std::string_view className,
+               const std::function<void(IDispatch* item)>& body) {
+    views::WalkResult walk = views::WalkQuery(nullptr, machine, SelectAll(className), [&](IDispatch* item) {
+        body(item);
+        return true;
     });
-    return set;
-}
-
-// For Each over the set as the view's code runs it with errors resumed: a walk that cannot
-// start runs its body once with no instance in hand; a walk that fails later ends there.
-void Walk(Steps& steps, const Variant& set, const std::function<void(const Variant* item)>& body) {
-    int given = 0;
-    const bool ran = steps([&] {
-        if (!set.IsObject() || !set.AsDispatch()) vb::Raise(vb::vbErrObjectRequired);
-        plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
-            ++given;
-            body(&item);
-        });
-    });
-    if (!ran && given == 0) body(nullptr);
+    if (walk.failure) steps([&] { throw *walk.failure; });
 }
 
 // An Integer counter's "+ 1": past 32767 the step fails and the counter stays.
@@ -79,15 +65,14 @@ struct Count {
 Count CountInstances(std::string_view className, const std::string& machine) {
     Steps steps;
     Count count;
-    Variant set = RunQuery(steps, machine, className);
-    Walk(steps, set, [&](const Variant*) { Increment(steps, count.instances); });
+    WalkClass(steps, machine, className, [&](IDispatch*) { Increment(steps, count.instances); });
     count.failed = steps.Failed();
     return count;
 }
 
-Variant ReadProperty(const Variant* item, std::string_view property) {
+Variant ReadProperty(IDispatch* item, std::string_view property) {
     if (!item) vb::Raise(vb::vbErrObjectNotSet);
-    return vb::Invoke(item->AsDispatch(), property, DISPATCH_PROPERTYGET);
+    return vb::Invoke(item, property, DISPATCH_PROPERTYGET);
 }
 
 // What a capacity with only the top bit of 32 set shows.
@@ -112,9 +97,8 @@ class GroupRead {
         if (!reader_.runsQuery) {
             FillRows(nullptr, 1);
         } else {
-            Variant set = RunQuery(steps_, view_.MachineName(), Group(reader_.group).readClass);
             std::int16_t walk = 1;
-            Walk(steps_, set, [&](const Variant* item) {
+            WalkClass(steps_, view_.MachineName(), Group(reader_.group).readClass, [&](IDispatch* item) {
                 if (walk == ordinal) FillRows(item, walk);
                 Increment(steps_, walk);
             });
@@ -127,14 +111,14 @@ class GroupRead {
   private:
     const std::string& NoValueText() const { return state_.names.noValueText; }
 
-    void FillRows(const Variant* item, std::int16_t walk) {
+    void FillRows(IDispatch* item, std::int16_t walk) {
         for (const ReaderRow& row : reader_.rows) {
             Variant& slot = values_.at(static_cast<std::size_t>(row.attribute - 1));
             Fill(row, item, walk, slot);
         }
     }
 
-    void Fill(const ReaderRow& row, const Variant* item, std::int16_t walk, Variant& slot) {
+    void Fill(const ReaderRow& row, IDispatch* item, std::int16_t walk, Variant& slot) {
         switch (row.shownAs) {
             case ShowAs::kNoValue:
                 slot = Variant(NoValueText());
@@ -168,7 +152,7 @@ class GroupRead {
     }
 
     // A row's value that is not Null; a step that fails leaves the slot as it was.
-    void FillFromValue(const ReaderRow& row, const Variant* item, const Variant& value,
+    void FillFromValue(const ReaderRow& row, IDispatch* item, const Variant& value,
                        Variant& slot) {
         switch (row.shownAs) {
             case ShowAs::kAsRead:

@@ -33,10 +33,6 @@ HRESULT UnregisterEditor(const EditorServer& server) {
     return S_OK;
 }
 
-std::string WmiMoniker(std::string_view machine) {
-    return "winmgmts://" + std::string(machine) + "/root/cimv2";
-}
-
 std::string PropertyText(IDispatch* object, std::string_view property) {
     Variant value = vb::Invoke(object, property, DISPATCH_PROPERTYGET);
     return value.IsNull() ? std::string() : vb::CStr(value);

@@ -8,6 +8,8 @@
 #include "platform/automation/dispatch.h"
 #include "platform/com/register.h"
 
+#include "views/common/wmi_moniker.h"
+
 namespace kal::editors {
 
 inline constexpr const char* kResourceComponent = "KALKeeperInf";
@@ -26,8 +28,7 @@ struct EditorServer {
 win::HRESULT RegisterEditor(const EditorServer& server, win::HMODULE module);
 win::HRESULT UnregisterEditor(const EditorServer& server);
 
-// "winmgmts://" & machine & "/root/cimv2".
-std::string WmiMoniker(std::string_view machine);
+using views::WmiMoniker;
 
 // A property as text; Null, a property without a stored value, reads as the empty text.
 std::string PropertyText(win::IDispatch* object, std::string_view property);

@@ -1,19 +1,11 @@
 #include "views/parts/cim_session.h"
 
 #include "platform/wmi/scripting.h"
+#include "views/common/wmi_walk.h"
 
 namespace kal::parts {
 
 using namespace win;
-
-namespace {
-// Thrown through the platform's walk to leave it early; never escapes Walk.
-struct StopWalk {};
-}  // namespace
-
-std::string WmiMoniker(std::string_view machineName) {
-    return "winmgmts://" + std::string(machineName) + "/root/cimv2";
-}
 
 CimSession::CimSession(std::string_view machineName) {
     try {
@@ -27,34 +19,19 @@ WalkResult CimSession::Walk(std::string_view className, const WalkBody& body) {
     WalkResult result;
     if (bindFailure_) {
         result.failure = bindFailure_;
-    } else {
-        try {
-            Variant set = vb::Invoke(services_, "ExecQuery", DISPATCH_METHOD,
-                                     {Variant("select * from " + std::string(className))});
-            plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
-                ++result.passes;
-                if (!body(item.AsDispatch().Get())) throw StopWalk{};
-            });
-        } catch (const StopWalk&) {
-        } catch (const vb::Error& e) {
-            result.failure = e;
-        }
-    }
-    if (result.failure && result.passes == 0) {
-        result.startFailed = true;
-        result.passes = 1;
         body(nullptr);
+    } else {
+        views::WalkResult walk = views::WalkQuery(services_.Get(), {}, views::SelectAll(className), body);
+        result.failure = walk.failure;
+        result.passes = walk.given;
     }
+    // The pass without an instance counts as one.
+    if (result.failure && result.passes == 0) result.passes = 1;
     return result;
 }
 
 std::optional<Variant> ReadProperty(IDispatch* instance, std::string_view name) {
-    if (!instance) return std::nullopt;
-    try {
-        return vb::Invoke(instance, name, DISPATCH_PROPERTYGET);
-    } catch (const vb::Error&) {
-        return std::nullopt;
-    }
+    return views::ReadProperty(instance, name);
 }
 
 }  // namespace kal::parts

@@ -11,16 +11,15 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/vberror.h"
+#include "views/common/wmi_moniker.h"
 
 namespace kal::parts {
 
-// "winmgmts://" + machine + "/root/cimv2"
-std::string WmiMoniker(std::string_view machineName);
+using views::WmiMoniker;
 
 struct WalkResult {
     std::size_t passes = 0;                 // bodies run, the pass without an instance included
     std::optional<win::vb::Error> failure;  // what stopped the walk from starting or going on
-    bool startFailed = false;               // the failure came before the first instance
 
     bool Failed() const { return failure.has_value(); }
 };

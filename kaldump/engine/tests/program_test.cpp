@@ -47,7 +47,8 @@ class ProgramTest : public kal::dump::testing::DumpFixture {
 TEST_F(ProgramTest, ExportsUntilOkIsPressed) {
     auto machine = AddMachine("NB01");
     EXPECT_EQ(RunProgram(machine, "", "save\nform click Command1\n"), 0u);
-    EXPECT_EQ(Bytes(C(machine, "localhost.txt")), "");
+    // The sections' own tests check their lines; here the file starts with the first one.
+    EXPECT_TRUE(Bytes(C(machine, "localhost.txt")).starts_with("Management Information\r\n"));
     EXPECT_EQ(machine->Journal("form"),
               (std::vector<std::string>{"KALDump | shown", "KALDump | click Command1"}));
 }
