@@ -571,7 +571,7 @@ TEST_F(SampleReaders, EveryGroupOfTheNotebook) {
          0},
         {3,
          1,
-         {"NB-SALES01", "Sales, 2nd floor\nDesk 14", "J. Morgan", "+44 20 7946 0321",
+         {"NB-SALES01", "Sales, 2nd floor Desk 14", "J. Morgan", "+44 20 7946 0321",
           "20040506071502.000000+060", "20040506080910.000000+060", e},
          0},
         {4,
