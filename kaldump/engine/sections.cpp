@@ -1,5 +1,6 @@
 #include "kaldump/engine/export_engine.h"
 #include "kaldump/engine/management_section.h"
+#include "kaldump/standard/standard_section.h"
 
 namespace kal::dump {
 
@@ -8,6 +9,7 @@ namespace kal::dump {
 std::span<const SectionWriter> ExportSections() {
     static constexpr SectionWriter kSections[] = {
         kManagementSection,
+        kStandardSection,
     };
     return kSections;
 }
