@@ -566,7 +566,7 @@ TEST_F(SampleReaders, EveryGroupOfTheNotebook) {
          0},
         {2,
          2,
-         {"Optical WORM", "2",  "IDE",  "ATAPI", "False", "False", "True", "1", "0", "0", "0", "0",
+         {"Optical ROM", "2",  "IDE",  "ATAPI", "False", "False", "True", "1", "0", "0", "0", "0",
           "-1",           "-1", "2048", "0",     "0",     "0",     "1",    "0", "0", "3", e},
          0},
         {3,
