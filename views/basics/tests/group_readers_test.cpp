@@ -590,7 +590,7 @@ TEST_F(SampleReaders, EveryGroupOfTheNotebook) {
          0},
         {7,
          1,
-         {"1", "Central Processor", "AS400 Family", "Intel(R) Pentium(R) M processor 1600MHz",
+         {"1", "Central Processor", "Pentium(R) M Processor", "Intel(R) Pentium(R) M processor 1600MHz",
           "1600", "1600", "None", "0", "0", "1", "2", "0", "Unknown", e},
          0},
         {8,
