@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/base/codepage.h"
@@ -319,6 +321,8 @@ NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
         if (!data->aliases_.emplace(decl.alias, probe.RelativePath()).second)
             throw fail(decl.span.line, "alias $" + decl.alias + " declared twice");
     }
+    // Each class's key paths seen so far: a second instance with the same key is refused.
+    std::map<const void*, std::set<std::string>> seenPaths;
     for (const auto& decl : mof.instances) {
         auto& entry = data->entries_[data->index_[Upper(decl.className)]];
         auto inst = std::make_shared<Instance>(entry.cls);
@@ -340,11 +344,9 @@ NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
                 throw fail(decl.span.line,
                            "instance of " + entry.cls->name + " without its key " +
                                entry.cls->properties[static_cast<std::size_t>(k)].name);
-        std::string path = Upper(inst->RelativePath());
-        if (!entry.cls->KeyIndices().empty())
-            for (const auto& other : entry.instances)
-                if (Upper(other->RelativePath()) == path)
-                    throw fail(decl.span.line, "a second instance " + inst->RelativePath());
+        if (!entry.cls->KeyIndices().empty() &&
+            !seenPaths[&entry].insert(Upper(inst->RelativePath())).second)
+            throw fail(decl.span.line, "a second instance " + inst->RelativePath());
         entry.instances.push_back(std::move(inst));
     }
 
