@@ -358,15 +358,25 @@ std::map<fs::path, MachinePtr> gMachines;  // by folder, so each is loaded once 
 std::map<fs::path, std::string> gReported;
 thread_local MachinePtr tCurrent;
 
+std::map<fs::path, MachinePtr> gByGivenPath;  // spares resolving a path seen before
+
 MachinePtr OpenCached(const fs::path& folder) {
+    {
+        std::lock_guard lock(gMutex);
+        if (auto it = gByGivenPath.find(folder); it != gByGivenPath.end()) return it->second;
+    }
     std::error_code ec;
     fs::path key = fs::weakly_canonical(folder, ec);
     if (ec) key = folder;
     std::lock_guard lock(gMutex);
-    if (auto it = gMachines.find(key); it != gMachines.end()) return it->second;
+    if (auto it = gMachines.find(key); it != gMachines.end()) {
+        gByGivenPath[folder] = it->second;
+        return it->second;
+    }
     try {
         auto m = Machine::Open(key);
         gMachines[key] = m;
+        gByGivenPath[folder] = m;
         return m;
     } catch (const LoadError& e) {
         if (gReported[key] != e.what()) {
