@@ -64,4 +64,20 @@ win::HRESULT TemplateGetInterfaceSafetyOptions(const win::IID* iid, win::DWORD* 
 win::HRESULT TemplateSetInterfaceSafetyOptions(const win::IID* iid, win::DWORD mask,
                                                win::DWORD enabled);
 
+// IObjectSafety with the template's answers, for a view control's interface list:
+// ControlObject<MyCtl, views::TemplateObjectSafety>.
+struct TemplateObjectSafety : win::IObjectSafety {
+    win::HRESULT GetInterfaceSafetyOptions(const win::IID* iid, win::DWORD* supported,
+                                           win::DWORD* enabled) final {
+        return TemplateGetInterfaceSafetyOptions(iid, supported, enabled);
+    }
+    win::HRESULT SetInterfaceSafetyOptions(const win::IID* iid, win::DWORD mask,
+                                           win::DWORD enabled) final {
+        return TemplateSetInterfaceSafetyOptions(iid, mask, enabled);
+    }
+
+  protected:
+    ~TemplateObjectSafety() = default;
+};
+
 }  // namespace kal::views

@@ -75,15 +75,6 @@ const plat::DispatchMap<GeneralInfoCtl>& GeneralInfoCtl::DispMap() {
     return map;
 }
 
-HRESULT GeneralInfoCtl::GetInterfaceSafetyOptions(const IID* iid, DWORD* supported,
-                                                  DWORD* enabled) {
-    return views::TemplateGetInterfaceSafetyOptions(iid, supported, enabled);
-}
-
-HRESULT GeneralInfoCtl::SetInterfaceSafetyOptions(const IID* iid, DWORD mask, DWORD enabled) {
-    return views::TemplateSetInterfaceSafetyOptions(iid, mask, enabled);
-}
-
 views::ViewControlTemplate GeneralInfoCtl::View() {
     return {kResourceComponent, gState->view};
 }

@@ -25,17 +25,12 @@ struct GeneralState {
     bool failureShown = false;
 };
 
-class GeneralInfoCtl : public plat::ui::ControlObject<GeneralInfoCtl, win::IObjectSafety> {
+class GeneralInfoCtl : public plat::ui::ControlObject<GeneralInfoCtl, views::TemplateObjectSafety> {
   public:
     explicit GeneralInfoCtl(plat::ModuleCounts& counts);
     static const plat::DispatchMap<GeneralInfoCtl>& DispMap();
 
     void GeneralInformation(plat::DispCall& call);
-
-    win::HRESULT GetInterfaceSafetyOptions(const win::IID* iid, win::DWORD* supported,
-                                           win::DWORD* enabled) override;
-    win::HRESULT SetInterfaceSafetyOptions(const win::IID* iid, win::DWORD mask,
-                                           win::DWORD enabled) override;
 
   protected:
     void Design(plat::ui::Surface& surface) override;

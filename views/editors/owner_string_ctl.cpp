@@ -62,15 +62,6 @@ const plat::DispatchMap<OwnerStringCtl>& OwnerStringCtl::DispMap() {
     return map;
 }
 
-HRESULT OwnerStringCtl::GetInterfaceSafetyOptions(const IID* iid, DWORD* supported,
-                                                  DWORD* enabled) {
-    return views::TemplateGetInterfaceSafetyOptions(iid, supported, enabled);
-}
-
-HRESULT OwnerStringCtl::SetInterfaceSafetyOptions(const IID* iid, DWORD mask, DWORD enabled) {
-    return views::TemplateSetInterfaceSafetyOptions(iid, mask, enabled);
-}
-
 views::ViewControlTemplate OwnerStringCtl::View() {
     return {kResourceComponent, gState->view};
 }

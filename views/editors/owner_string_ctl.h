@@ -29,17 +29,12 @@ struct OwnerState {
     std::string storedOwnerString;
 };
 
-class OwnerStringCtl : public plat::ui::ControlObject<OwnerStringCtl, win::IObjectSafety> {
+class OwnerStringCtl : public plat::ui::ControlObject<OwnerStringCtl, views::TemplateObjectSafety> {
   public:
     OwnerStringCtl(plat::ModuleCounts& counts, const OwnerEdition& edition);
     static const plat::DispatchMap<OwnerStringCtl>& DispMap();
 
     void OwnerString(plat::DispCall& call);
-
-    win::HRESULT GetInterfaceSafetyOptions(const win::IID* iid, win::DWORD* supported,
-                                           win::DWORD* enabled) override;
-    win::HRESULT SetInterfaceSafetyOptions(const win::IID* iid, win::DWORD mask,
-                                           win::DWORD enabled) override;
 
   protected:
     void Design(plat::ui::Surface& surface) override;

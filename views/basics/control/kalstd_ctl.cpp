@@ -61,14 +61,6 @@ const plat::DispatchMap<KALStdCtl>& KALStdCtl::DispMap() {
     return map;
 }
 
-HRESULT KALStdCtl::GetInterfaceSafetyOptions(const IID* iid, DWORD* supported, DWORD* enabled) {
-    return views::TemplateGetInterfaceSafetyOptions(iid, supported, enabled);
-}
-
-HRESULT KALStdCtl::SetInterfaceSafetyOptions(const IID* iid, DWORD mask, DWORD enabled) {
-    return views::TemplateSetInterfaceSafetyOptions(iid, mask, enabled);
-}
-
 void KALStdCtl::Design(plat::ui::Surface& surface) {
     surface.SetBackColor(plat::ui::Rgb(184, 209, 245));
     classTree_ = &surface.Add<plat::ui::TreeView>("ClassTree", plat::ui::Rect{0, 0, 4020, 6700});

@@ -33,15 +33,10 @@ struct StdCtlModule {
     std::array<std::int16_t, kGroupCount + 1> instanceCounts{};
 };
 
-class KALStdCtl : public plat::ui::ControlObject<KALStdCtl, win::IObjectSafety> {
+class KALStdCtl : public plat::ui::ControlObject<KALStdCtl, views::TemplateObjectSafety> {
   public:
     explicit KALStdCtl(plat::ModuleCounts& counts);
     static const plat::DispatchMap<KALStdCtl>& DispMap();
-
-    win::HRESULT GetInterfaceSafetyOptions(const win::IID* iid, win::DWORD* supported,
-                                           win::DWORD* enabled) override;
-    win::HRESULT SetInterfaceSafetyOptions(const win::IID* iid, win::DWORD mask,
-                                           win::DWORD enabled) override;
 
   protected:
     void Design(plat::ui::Surface& surface) override;

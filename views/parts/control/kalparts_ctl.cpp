@@ -45,14 +45,6 @@ const plat::DispatchMap<KALPartsCtl>& KALPartsCtl::DispMap() {
     return map;
 }
 
-HRESULT KALPartsCtl::GetInterfaceSafetyOptions(const IID* iid, DWORD* supported, DWORD* enabled) {
-    return views::TemplateGetInterfaceSafetyOptions(iid, supported, enabled);
-}
-
-HRESULT KALPartsCtl::SetInterfaceSafetyOptions(const IID* iid, DWORD mask, DWORD enabled) {
-    return views::TemplateSetInterfaceSafetyOptions(iid, mask, enabled);
-}
-
 void KALPartsCtl::Design(plat::ui::Surface& surface) {
     surface.SetBackColor(plat::ui::Rgb(184, 209, 245));
     reach_ = &surface.Add<plat::ui::HostedControl>("NetInfo1", plat::ui::Rect{},

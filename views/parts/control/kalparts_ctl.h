@@ -34,15 +34,10 @@ struct PartsModule {
     PartLabelTable shownLabelTable;      // ShownLabelTable
 };
 
-class KALPartsCtl : public plat::ui::ControlObject<KALPartsCtl, win::IObjectSafety> {
+class KALPartsCtl : public plat::ui::ControlObject<KALPartsCtl, views::TemplateObjectSafety> {
   public:
     explicit KALPartsCtl(plat::ModuleCounts& counts);
     static const plat::DispatchMap<KALPartsCtl>& DispMap();
-
-    win::HRESULT GetInterfaceSafetyOptions(const win::IID* iid, win::DWORD* supported,
-                                           win::DWORD* enabled) override;
-    win::HRESULT SetInterfaceSafetyOptions(const win::IID* iid, win::DWORD mask,
-                                           win::DWORD enabled) override;
 
   protected:
     void Design(plat::ui::Surface& surface) override;
