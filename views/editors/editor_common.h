@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/automation/dispatch.h"
-#include "platform/com/register.h"
 
+#include "views/common/view_server.h"
 #include "views/common/wmi_moniker.h"
 
 namespace kal::editors {
@@ -16,17 +16,8 @@ inline constexpr const char* kResourceComponent = "KALKeeperInf";
 // OwnerString and GeneralInformation, the one public method of each editor.
 inline constexpr win::DISPID kDispEditorMethod = 0x60030002;
 
-// One editor deliverable: its type library (the dispatch and event interfaces), its control
-// class and the ProgID it registers.
-struct EditorServer {
-    plat::com::TypeLibraryInfo library;
-    win::CLSID clsid;
-    std::string progId;
-};
-
-// DllRegisterServer: S_OK, SELFREG_E_TYPELIB or SELFREG_E_CLASS.
-win::HRESULT RegisterEditor(const EditorServer& server, win::HMODULE module);
-win::HRESULT UnregisterEditor(const EditorServer& server);
+// One editor deliverable: its type library, its control class and the ProgID it registers.
+using EditorServer = views::ViewControlServer;
 
 using views::WmiMoniker;
 

@@ -34,30 +34,30 @@ plat::com::TypeLibraryInfo StewardLibrary(const GUID& libid, const IID& dispIid,
 
 const HelmEdition& StewardEdition() {
     static const HelmEdition edition{
-        StewardLibrary(plat::ConstGuid("{8F04474D-FC84-4E0F-9E46-D3163BAB55CC}"),
+        {StewardLibrary(plat::ConstGuid("{8F04474D-FC84-4E0F-9E46-D3163BAB55CC}"),
                        plat::ConstGuid("{9332B84C-5FC9-410D-B892-DA0117709FD8}"),
                        plat::ConstGuid("{6646F75F-CF8D-4A81-A014-16381E574289}")),
-        plat::ConstGuid("{0CC3A15E-0F02-4BF4-A6E5-A6055F2E22C0}"), "KALSteward.KALHelmCtl",
+         plat::ConstGuid("{0CC3A15E-0F02-4BF4-A6E5-A6055F2E22C0}"), "KALSteward.KALHelmCtl"},
         0x6003000D, true};
     return edition;
 }
 
 const HelmEdition& StewardQDEdition() {
     static const HelmEdition edition{
-        StewardLibrary(plat::ConstGuid("{B8511F29-0E3A-4998-9C9C-7845EB58EAE3}"),
+        {StewardLibrary(plat::ConstGuid("{B8511F29-0E3A-4998-9C9C-7845EB58EAE3}"),
                        plat::ConstGuid("{2C7191A3-4080-4ED6-9276-74B953828568}"),
                        plat::ConstGuid("{2099862C-FC02-430C-9D72-560AC9FB27A9}")),
-        plat::ConstGuid("{A6989FB0-5A90-4BB6-93BF-8CF2B21909A6}"), "KALStewardQD.KALHelmCtl",
+         plat::ConstGuid("{A6989FB0-5A90-4BB6-93BF-8CF2B21909A6}"), "KALStewardQD.KALHelmCtl"},
         0x60030011, true};
     return edition;
 }
 
 const HelmEdition& StewardZelEdition() {
     static const HelmEdition edition{
-        StewardLibrary(plat::ConstGuid("{07AED430-AF5D-4D5C-BAA0-F14B28E96572}"),
+        {StewardLibrary(plat::ConstGuid("{07AED430-AF5D-4D5C-BAA0-F14B28E96572}"),
                        plat::ConstGuid("{F11BB98C-9F85-4BBB-BA42-4379AA39D7C7}"),
                        plat::ConstGuid("{FB423816-BF4C-4507-8247-9F7CE3EE9596}")),
-        plat::ConstGuid("{F30A4CD2-CC92-4A4A-8712-91AAA0969676}"), "KALStewardZel.KALHelmCtl",
+         plat::ConstGuid("{F30A4CD2-CC92-4A4A-8712-91AAA0969676}"), "KALStewardZel.KALHelmCtl"},
         0x60030010, false};
     return edition;
 }

@@ -4,6 +4,8 @@
 // KALStewardQD and KALStewardZel are this code with their own edition.
 #pragma once
 
+#include "views/common/view_server.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,10 +22,7 @@ namespace kal::management {
 class Customize;
 
 // What sets one edition apart: its identifiers and whether it shows the owner string.
-struct HelmEdition {
-    plat::com::TypeLibraryInfo library;  // the dispatch and event interfaces
-    win::CLSID clsid;
-    std::string progId;
+struct HelmEdition : views::ViewControlServer {
     win::DISPID viewCustomizeWindowId;
     bool ownerStringRow;  // false: the Zel edition, without the Owner String row and box
 };
