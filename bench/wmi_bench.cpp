@@ -44,6 +44,13 @@ Notebook& Machine() {
     return nb;
 }
 
+// A new bind and "select * from" the class, as every counter and reader does.
+Variant SelectAll(const char* cls) {
+    auto svc = plat::wmi::GetObject("winmgmts://./root/cimv2");
+    return vb::Invoke(svc, "ExecQuery", DISPATCH_METHOD,
+                      {Variant(std::string("select * from ") + cls)});
+}
+
 void BindMoniker(benchmark::State& state) {
     Machine();
     plat::com::Apartment apartment;
@@ -56,9 +63,7 @@ void SelectFiftyReadEveryProperty(benchmark::State& state) {
     plat::com::Apartment apartment;
     const char* props[] = {"Name", "Description", "DisplayName", "PathName", "State", "StartMode"};
     for (auto _ : state) {
-        auto svc = plat::wmi::GetObject("winmgmts://./root/cimv2");
-        Variant set = vb::Invoke(svc, "ExecQuery", DISPATCH_METHOD,
-                                 {Variant("select * from Win32_SystemDriver")});
+        Variant set = SelectAll("Win32_SystemDriver");
         int n = 0;
         plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
             for (const char* p : props)
@@ -70,80 +75,74 @@ void SelectFiftyReadEveryProperty(benchmark::State& state) {
 }
 BENCHMARK(SelectFiftyReadEveryProperty);
 
+// The 25 groups of the standard view: the class each counter enumerates and the class each
+// reader queries (null: the group is not counted, or its reader runs no query).
+struct Group {
+    const char* counted;
+    const char* read;
+};
+constexpr Group kGroups[] = {
+    {"DMTF_ComponentID", "DMTF_ComponentID"},
+    {"DMTF_DISKS", "DMTF_DISKS"},
+    {"DMTF_GeneralInformation", "DMTF_GeneralInformation"},
+    {"Win32_Keyboard", "Win32_Keyboard"},
+    {"Win32_OperatingSystem", "Win32_OperatingSystem"},
+    {"DMTF_PhysicalContainerGlobalTable", "DMTF_PhysicalContainerGlobalTable"},
+    {"DMTF_Processor", "DMTF_Processor"},
+    {"DMTF_SystemBIOS", "DMTF_SystemBIOS"},
+    {"DMTF_SystemCache", "DMTF_SystemCache"},
+    {"DMTF_SystemSlot", "DMTF_SystemSlot"},
+    {nullptr, nullptr},
+    {"Win32_VideoController", "Win32_VideoController"},
+    {"DMTF_MemoryDevice", "DMTF_MemoryDevice"},
+    {"DMTF_MemoryArrayMappedAddress", "DMTF_MemoryArrayMappedAddress"},
+    {"DMTF_MemoryDeviceMappedAddress", "DMTF_MemoryDeviceMappedAddress"},
+    {"DMTF_PhysicalMemoryArray", "DMTF_PhysicalMemoryArray"},
+    {nullptr, "Win32_NetworkAdapter"},
+    {nullptr, nullptr},
+    {"DMTF_PointingDevice", "DMTF_PointingDevice"},
+    {"DMTF_PortableBattery", "DMTF_PortableBattery"},
+    {"DMTF_DynamicStates", "DMTF_DynamicStates"},
+    {"Win32_OperatingSystem", "DMTF_SystemMemorySettings"},
+    {nullptr, nullptr},
+    {"DMTF_ParallelPorts", "DMTF_ParallelPorts"},
+    {"DMTF_SerialPorts", "DMTF_SerialPorts"},
+};
+
 // Each counted group: a bind, a query and a count; then each read group: a bind, a query, a
 // walk and the first instance's properties read, as the counters and readers do.
 void StandardViewWalk(benchmark::State& state) {
     Machine();
     plat::com::Apartment apartment;
-    const char* counted[] = {"DMTF_ComponentID",
-                             "DMTF_DISKS",
-                             "DMTF_GeneralInformation",
-                             "Win32_Keyboard",
-                             "Win32_OperatingSystem",
-                             "DMTF_PhysicalContainerGlobalTable",
-                             "DMTF_Processor",
-                             "DMTF_SystemBIOS",
-                             "DMTF_SystemCache",
-                             "DMTF_SystemSlot",
-                             "Win32_VideoController",
-                             "DMTF_MemoryDevice",
-                             "DMTF_MemoryArrayMappedAddress",
-                             "DMTF_MemoryDeviceMappedAddress",
-                             "DMTF_PhysicalMemoryArray",
-                             "DMTF_PointingDevice",
-                             "DMTF_PortableBattery",
-                             "DMTF_DynamicStates",
-                             "Win32_OperatingSystem",
-                             "DMTF_ParallelPorts",
-                             "DMTF_SerialPorts"};
-    const char* read[] = {"DMTF_ComponentID",
-                          "DMTF_DISKS",
-                          "DMTF_GeneralInformation",
-                          "Win32_Keyboard",
-                          "Win32_OperatingSystem",
-                          "DMTF_PhysicalContainerGlobalTable",
-                          "DMTF_Processor",
-                          "DMTF_SystemBIOS",
-                          "DMTF_SystemCache",
-                          "DMTF_SystemSlot",
-                          "Win32_VideoController",
-                          "DMTF_MemoryDevice",
-                          "DMTF_MemoryArrayMappedAddress",
-                          "DMTF_MemoryDeviceMappedAddress",
-                          "DMTF_PhysicalMemoryArray",
-                          "Win32_NetworkAdapter",
-                          "DMTF_PointingDevice",
-                          "DMTF_PortableBattery",
-                          "DMTF_DynamicStates",
-                          "DMTF_SystemMemorySettings",
-                          "DMTF_ParallelPorts",
-                          "DMTF_SerialPorts"};
     // A reader reads the rows of its group by name: here every property of the class.
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<std::string>> rows(std::size(kGroups));
     {
         plat::wmi::SessionPtr session;
-        plat::wmi::Session::Connect(".", "root\\cimv2", session);
-        for (const char* cls : read) {
+        if (FAILED(plat::wmi::Session::Connect(".", "root\\cimv2", session))) {
+            state.SkipWithError("the notebook's root\\cimv2 cannot be opened");
+            return;
+        }
+        for (std::size_t g = 0; g < std::size(kGroups); ++g) {
+            if (!kGroups[g].read) continue;
             plat::wmi::ClassPtr c;
-            session->GetClass(cls, c);
-            rows.emplace_back();
-            for (const auto& p : c->properties) rows.back().push_back(p.name);
+            if (FAILED(session->GetClass(kGroups[g].read, c))) {
+                state.SkipWithError("a group's class is missing");
+                return;
+            }
+            for (const auto& p : c->properties) rows[g].push_back(p.name);
         }
     }
     for (auto _ : state) {
-        for (const char* cls : counted) {
-            auto svc = plat::wmi::GetObject("winmgmts://./root/cimv2");
-            Variant set = vb::Invoke(svc, "ExecQuery", DISPATCH_METHOD,
-                                     {Variant(std::string("select * from ") + cls)});
+        for (const auto& group : kGroups) {
+            if (!group.counted) continue;
+            Variant set = SelectAll(group.counted);
             int n = 0;
             plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant&) { ++n; });
             benchmark::DoNotOptimize(n);
         }
-        for (std::size_t g = 0; g < std::size(read); ++g) {
-            const char* cls = read[g];
-            auto svc = plat::wmi::GetObject("winmgmts://./root/cimv2");
-            Variant set = vb::Invoke(svc, "ExecQuery", DISPATCH_METHOD,
-                                     {Variant(std::string("select * from ") + cls)});
+        for (std::size_t g = 0; g < std::size(kGroups); ++g) {
+            if (!kGroups[g].read) continue;
+            Variant set = SelectAll(kGroups[g].read);
             bool first = true;
             plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
                 if (!first) return;

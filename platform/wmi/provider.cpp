@@ -68,19 +68,14 @@ class CollectSink final : public ComObject<IWbemObjectSink> {
     bool statusSet_ = false;
 };
 
-struct Loaded {
-    ComPtr<IWbemServices> services;
-    HRESULT failure = S_OK;
-};
-
 // One provider object per machine, namespace and class identifier, initialised once and kept
 // for the life of the process, as the service keeps a loaded provider.
 std::mutex& LoadMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
-std::map<std::string, Loaded>& LoadedProviders() {
-    static auto* m = new std::map<std::string, Loaded>;
+std::map<std::string, ComPtr<IWbemServices>>& LoadedProviders() {
+    static auto* m = new std::map<std::string, ComPtr<IWbemServices>>;
     return *m;
 }
 
@@ -88,9 +83,8 @@ HRESULT Load(const Session& session, const std::string& clsidText, ComPtr<IWbemS
     std::string key = session.Target()->Folder().string() + "|" + AnsiUpper(session.Namespace()) +
                       "|" + AnsiUpper(clsidText);
     std::lock_guard lock(LoadMutex());
-    auto& entry = LoadedProviders()[key];
-    if (entry.services) {
-        out = entry.services;
+    if (auto loaded = LoadedProviders().find(key); loaded != LoadedProviders().end()) {
+        out = loaded->second;
         return S_OK;
     }
     auto clsid = ParseGuid(clsidText);
@@ -109,7 +103,7 @@ HRESULT Load(const Session& session, const std::string& clsidText, ComPtr<IWbemS
     if (FAILED(hr) || !sink->Initialized()) return WBEM_E_PROVIDER_LOAD_FAILURE;
     ComPtr<IWbemServices> services;
     if (FAILED(init.As(services))) return WBEM_E_PROVIDER_LOAD_FAILURE;
-    entry.services = services;
+    LoadedProviders().emplace(key, services);
     out = services;
     return S_OK;
 }

@@ -193,6 +193,8 @@ std::optional<Instance> KeyProbe(const ObjectPath& path, const ClassPtr& clsPtr)
     const CimClass& cls = *clsPtr;
     auto keyIdx = cls.KeyIndices();
     Instance probe(clsPtr);
+    // Only the path fills the keys: a declared default must not pass for a key named twice.
+    for (int k : keyIdx) probe.SetAt(k, Value::Null());
     if (path.singleton) {
         if (!keyIdx.empty()) return std::nullopt;
         return probe;

@@ -176,7 +176,10 @@ bool WriteAtomically(const fs::path& file, const std::string& text) {
     return !ec;
 }
 
+// A namespace file read afresh for a write, under the repository's lock held while it lives.
 struct Located {
+    explicit Located(const fs::path& dir) : lock(dir) {}
+    FolderLock lock;
     std::string text;
     MofFile mof;
     NamespacePtr data;
@@ -398,29 +401,27 @@ NamespacePtr OpenNamespace(const Machine& machine, std::string_view ns) {
 
 namespace {
 
-// Reads the namespace file afresh for a write made under the lock.
-bool LocateForWrite(const Machine& machine, std::string_view ns, Located& out) {
+// S_OK with the file read into `out`, or the failure the write reports.
+win::HRESULT LocateForWrite(const Machine& machine, std::string_view ns, Located& out) {
+    if (!out.lock.Held()) return win::WBEM_E_ACCESS_DENIED;
     fs::path dir = machine.DataPath("wmi");
     fs::path file = ResolveFile(dir, ns);
-    if (file.empty()) return false;
-    out.text = ReadFile(file);
-    out.mof = ParseMof(out.text, file.string());
-    out.data = NamespaceData::Load(file, ns, dir / kSmbiosFile);
-    return true;
+    if (file.empty()) return win::WBEM_E_INVALID_NAMESPACE;
+    try {
+        out.text = ReadFile(file);
+        out.mof = ParseMof(out.text, file.string());
+        out.data = NamespaceData::Load(file, ns, dir / kSmbiosFile);
+    } catch (const LoadError&) {
+        return win::WBEM_E_FAILED;
+    }
+    return win::S_OK;
 }
 
 }  // namespace
 
 win::HRESULT SaveInstance(const Machine& machine, std::string_view ns, const Instance& instance) {
-    fs::path dir = machine.DataPath("wmi");
-    FolderLock lock(dir);
-    if (!lock.Held()) return win::WBEM_E_ACCESS_DENIED;
-    Located at;
-    try {
-        if (!LocateForWrite(machine, ns, at)) return win::WBEM_E_INVALID_NAMESPACE;
-    } catch (const LoadError&) {
-        return win::WBEM_E_FAILED;
-    }
+    Located at(machine.DataPath("wmi"));
+    if (win::HRESULT hr = LocateForWrite(machine, ns, at); win::FAILED(hr)) return hr;
     ClassPtr cls = at.data->FindClass(instance.Class()->name);
     if (!cls) return win::WBEM_E_INVALID_CLASS;
     Instance fresh(cls);
@@ -456,15 +457,8 @@ win::HRESULT SaveInstance(const Machine& machine, std::string_view ns, const Ins
 }
 
 win::HRESULT RemoveClass(const Machine& machine, std::string_view ns, std::string_view clsName) {
-    fs::path dir = machine.DataPath("wmi");
-    FolderLock lock(dir);
-    if (!lock.Held()) return win::WBEM_E_ACCESS_DENIED;
-    Located at;
-    try {
-        if (!LocateForWrite(machine, ns, at)) return win::WBEM_E_INVALID_NAMESPACE;
-    } catch (const LoadError&) {
-        return win::WBEM_E_FAILED;
-    }
+    Located at(machine.DataPath("wmi"));
+    if (win::HRESULT hr = LocateForWrite(machine, ns, at); win::FAILED(hr)) return hr;
     auto doomed = at.data->ClassAndSubclasses(clsName);
     if (doomed.empty()) return win::WBEM_E_NOT_FOUND;
     auto isDoomed = [&](std::string_view name) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "hwlib/extras/request.h"
 #include "platform/com/com.h"
@@ -198,6 +199,28 @@ TEST_F(ExtrasRequest, RetrievalPicksTheItemByItsKey) {
     EXPECT_EQ(Retrieve(kKeyed, "33").first, WBEM_E_NOT_FOUND) << "keys go to 32";
     gItems = 0;
     EXPECT_EQ(Retrieve(kSingle, "1").first, WBEM_E_NOT_FOUND);
+}
+
+TEST_F(ExtrasRequest, RequestsOnSeveralThreadsShareOnlyTheNamespace) {
+    std::vector<std::vector<std::string>> seen(4);
+    auto run = [&](std::size_t t) {
+        plat::com::Apartment apartment(COINIT_MULTITHREADED);
+        for (int i = 0; i < 20; ++i) {
+            auto sink = ComPtr<RecordingSink>(new RecordingSink);
+            EnumerateInstances(kKeyed, MakeRequest(), sink.Get());
+            for (const auto& text : sink->instances) seen[t].push_back(text);
+            seen[t].push_back(Retrieve(kKeyed, "2").second);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t) threads.emplace_back(run, t);
+    for (auto& th : threads) th.join();
+    std::vector<std::string> once = {"1:alpha:0:b200", "2:-:-1:b201", "3:gamma:-2:b202",
+                                     "2:-:-1:b201"};
+    for (const auto& texts : seen) {
+        ASSERT_EQ(texts.size(), 80u);
+        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], once[i % 4]) << i;
+    }
 }
 
 TEST_F(ExtrasRequest, SampleClassDefinitionsTakeEachKindOfValue) {

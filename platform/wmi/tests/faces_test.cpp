@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "platform/com/com.h"
 #include "platform/testing/scratch.h"
 #include "platform/wmi/scripting.h"
+#include "platform/wmi/service.h"
 #include "platform/wmi/wbemcli.h"
 
 namespace {
@@ -260,6 +265,47 @@ TEST_F(WmiFaces, ProviderServesItsClassOnItsOwnMachineAsTheClient) {
                                         "get Test_Device.Index=\"2\"",
                                         "get Test_Device.Index=\"9\"", "enum level 2 now 4"}));
     EXPECT_TRUE(nb_->Journal("provider").empty());
+}
+
+TEST_F(WmiFaces, ProviderServesSeveralThreadsAtOnce) {
+    InstallProvider(dt_);
+    // Every thread starts at once, so that the first requests also race to load the provider.
+    constexpr int kThreads = 4;
+    std::atomic<int> ready{0};
+    std::vector<std::vector<std::string>> seen(kThreads);
+    auto run = [&](int t) {
+        plat::MachineScope scope(nb_);
+        plat::com::Apartment apartment(COINIT_MULTITHREADED);
+        ++ready;
+        while (ready < kThreads) std::this_thread::yield();
+        for (int i = 0; i < 10; ++i) {
+            plat::wmi::SessionPtr s;
+            if (FAILED(plat::wmi::Session::Connect("DT", "root\\cimv2", s))) {
+                seen[t].push_back("no connection");
+                continue;
+            }
+            plat::wmi::EnumResult all;
+            HRESULT hr = s->ExecQuery("select * from Test_Device", all);
+            std::string text = FAILED(hr) ? "failed" : std::to_string(all.items.size());
+            plat::wmi::InstancePtr one;
+            plat::wmi::ClassPtr cls;
+            hr = s->GetObject("Test_Device.Index=\"" + std::to_string(1 + (t + i) % 3) + "\"", one,
+                              cls);
+            text += SUCCEEDED(hr) && one ? " " + one->RelativePath() : " none";
+            seen[t].push_back(text);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(run, t);
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(seen[t][static_cast<std::size_t>(i)],
+                      "3 Test_Device.Index=\"" + std::to_string(1 + (t + i) % 3) + "\"")
+                << t << " " << i;
+    auto journal = dt_->Journal("provider");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "init root\\cimv2"), 1)
+        << "loaded once for all threads";
 }
 
 TEST_F(WmiFaces, ProviderMissingFromTheRegistryFailsToLoad) {

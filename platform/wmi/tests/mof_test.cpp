@@ -120,7 +120,12 @@ TEST(ObjectPath, CanonicalFormOfEveryWrittenForm) {
     auto numericClass = std::make_shared<CimClass>();
     numericClass->name = "Win32_NetworkAdapterConfiguration";
     numericClass->properties.push_back({"Index", CimType::UInt32, false, {}, {}, {}, true});
-    ClassPtr cls = monitor, numeric = numericClass;
+    // A key with a default in its declaration is still named by the path.
+    auto defaultedClass = std::make_shared<CimClass>();
+    defaultedClass->name = "Kalvorn_Dock";
+    defaultedClass->properties.push_back(
+        {"Index", CimType::String, false, {}, {}, Value::Text("1"), true});
+    ClassPtr cls = monitor, numeric = numericClass, defaulted = defaultedClass;
     struct Case {
         const char* path;
         const ClassPtr* cls;
@@ -140,6 +145,8 @@ TEST(ObjectPath, CanonicalFormOfEveryWrittenForm) {
         {"Win32_NetworkAdapterConfiguration='-1'", &numeric, nullptr},
         {"Win32_NetworkAdapterConfiguration.Other=7", &numeric, nullptr},
         {"Kalvorn_ExternalMonitor.Index=\"2", &cls, nullptr},
+        {"Kalvorn_Dock='2'", &defaulted, R"(Kalvorn_Dock.Index="2")"},
+        {"Kalvorn_Dock.Index='2',Index='3'", &defaulted, nullptr},
     };
     for (const auto& c : cases) {
         auto p = ParseObjectPath(c.path);
