@@ -150,6 +150,11 @@ HRESULT DispInvoke(const DispEntryView* entries, std::size_t n, void* self, Disp
         return DISP_E_EXCEPTION;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    } catch (const std::exception& other) {
+        // No C++ exception may cross the interface: any other failure of a member reaches
+        // its caller as an automation error.
+        Fill(excepInfo, vb::Error(vb::vbErrAutomation, other.what()));
+        return DISP_E_EXCEPTION;
     }
     return S_OK;
 }

@@ -182,6 +182,9 @@ class DispatchMap {
     DispatchMap(std::initializer_list<DispMember<T>> members) : members_(members) {
         for (const auto& m : members_) views_.push_back({m.id, m.name, m.flags, &m.params});
     }
+    // The views point into members_: a copy would point into its original.
+    DispatchMap(const DispatchMap&) = delete;
+    DispatchMap& operator=(const DispatchMap&) = delete;
     win::HRESULT GetIDsOfNames(const char* const* names, win::UINT count, win::DISPID* ids) const {
         return detail::DispGetIDsOfNames(views_.data(), views_.size(), names, count, ids);
     }

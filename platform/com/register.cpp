@@ -188,6 +188,12 @@ HRESULT UnregisterTypeLibrary(const GUID& libid, WORD major, WORD minor,
     return S_OK;
 }
 
+HRESULT UnregisterTypeLibrary(const TypeLibraryInfo& library) {
+    std::vector<IID> interfaces;
+    for (const auto& i : library.interfaces) interfaces.push_back(i.iid);
+    return UnregisterTypeLibrary(library.libid, library.major, library.minor, interfaces);
+}
+
 HRESULT RegisterInprocClass(const ClassRegistration& reg, HMODULE module) {
     std::string key = ClassKey(reg.clsid);
     std::string clsidText = GuidText(reg.clsid);

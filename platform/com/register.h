@@ -77,6 +77,8 @@ win::HRESULT RegisterTypeLibrary(const TypeLibraryInfo& library, win::HMODULE mo
 // is left. TYPE_E_REGISTRYACCESS when that version is not registered.
 win::HRESULT UnregisterTypeLibrary(const win::GUID& libid, win::WORD major, win::WORD minor,
                                    const std::vector<win::IID>& interfaces = {});
+// The same for a library as RegisterTypeLibrary registered it, its interfaces included.
+win::HRESULT UnregisterTypeLibrary(const TypeLibraryInfo& library);
 
 // What a class factory writes for its class.
 struct ClassRegistration {

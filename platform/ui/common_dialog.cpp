@@ -66,13 +66,15 @@ void CommonDialog::ShowSave() {
 
     SaveFileRequest request{title_, filter_, proposed.empty() ? folder : proposed,
                             static_cast<win::DWORD>(flags_), false};
+    // The folder the dialog shows: a typed name lies there. Without an offered name the
+    // request carries the folder itself, whose parent is not the dialog's folder.
+    std::string base = proposed.empty() ? folder : FolderOf(proposed);
     for (;;) {
         auto chosen = desktop.SaveFile(request);
         if (!chosen) {
             if (cancelError_) win::vb::Raise(win::cdlCancel, "Cancel was selected.");
             return;
         }
-        std::string base = request.proposed.empty() ? folder : FolderOf(request.proposed);
         std::string path = FullPath(*chosen, base);
         if (path.empty()) {
             desktop.MessageBox({*chosen + "\r\nThe file name is not valid.", boxTitle,
@@ -88,6 +90,7 @@ void CommonDialog::ShowSave() {
                      "\r\nThis file is set to read-only.\r\nTry again with a different file name.",
                  boxTitle, win::MB_OK | win::MB_ICONEXCLAMATION});
             request.proposed = path;
+            base = FolderOf(path);
             request.again = true;
             continue;
         }
@@ -97,6 +100,7 @@ void CommonDialog::ShowSave() {
                  win::MB_YESNO | win::MB_ICONEXCLAMATION | win::MB_DEFBUTTON2});
             if (answer != win::IDYES) {
                 request.proposed = path;
+                base = FolderOf(path);
                 request.again = true;
                 continue;
             }

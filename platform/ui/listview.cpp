@@ -92,20 +92,9 @@ std::string ListView::Act(std::string_view verb, std::string_view argument) {
         return "there is no item " + std::string(which) + " in " + Name();
     }
     if (labelEdit_ != lvwAutomatic) return "the labels of " + Name() + " are not edited by hand";
-    int cancel = 0;
-    if (onBeforeLabelEdit_) {
-        std::string failed = RunEvent([&] { onBeforeLabelEdit_(cancel); });
-        if (!failed.empty()) return failed;
-    }
-    if (cancel) return {};
-    ListItem& item = ItemAt(index);
-    std::string newString = typed.empty() ? item.Text() : win::Utf8ToAnsi(typed);
-    if (onAfterLabelEdit_) {
-        std::string failed = RunEvent([&] { onAfterLabelEdit_(cancel, newString); });
-        if (!failed.empty()) return failed;
-    }
-    if (!cancel) item.SetText(std::move(newString));
-    return {};
+    return RunLabelEdit(onBeforeLabelEdit_, onAfterLabelEdit_, typed, [&]() -> std::string* {
+        return index <= ItemCount() ? &items_[static_cast<std::size_t>(index - 1)]->text_ : nullptr;
+    });
 }
 
 std::string ListView::Describe() const {

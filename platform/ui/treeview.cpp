@@ -28,6 +28,26 @@ std::string RunEvent(const std::function<void()>& handler) {
     }
 }
 
+std::string RunLabelEdit(const std::function<void(int&)>& before,
+                         const std::function<void(int&, std::string&)>& after,
+                         std::string_view typed, const std::function<std::string*()>& label) {
+    int cancel = 0;
+    if (before) {
+        std::string failed = RunEvent([&] { before(cancel); });
+        if (!failed.empty()) return failed;
+    }
+    if (cancel) return {};
+    std::string* text = label();
+    if (!text) return {};
+    std::string newString = typed.empty() ? *text : win::Utf8ToAnsi(typed);
+    if (after) {
+        std::string failed = RunEvent([&] { after(cancel, newString); });
+        if (!failed.empty()) return failed;
+    }
+    if (!cancel && (text = label())) *text = std::move(newString);
+    return {};
+}
+
 TreeNode* TreeNode::Next() const {
     const auto& level = tree_.Level(parent_);
     auto at = std::find(level.begin(), level.end(), this);
@@ -120,19 +140,11 @@ std::string TreeView::Act(std::string_view verb, std::string_view argument) {
     }
     if (labelEdit_ != tvwAutomatic) return "the labels of " + Name() + " are not edited by hand";
     selected_ = node;
-    int cancel = 0;
-    if (onBeforeLabelEdit_) {
-        std::string failed = RunEvent([&] { onBeforeLabelEdit_(cancel); });
-        if (!failed.empty()) return failed;
-    }
-    if (cancel) return {};
-    std::string newString = rest.empty() ? node->Text() : win::Utf8ToAnsi(rest);
-    if (onAfterLabelEdit_) {
-        std::string failed = RunEvent([&] { onAfterLabelEdit_(cancel, newString); });
-        if (!failed.empty()) return failed;
-    }
-    if (!cancel) node->SetText(std::move(newString));
-    return {};
+    std::string_view edit = key;
+    return RunLabelEdit(onBeforeLabelEdit_, onAfterLabelEdit_, rest, [&]() -> std::string* {
+        TreeNode* edited = FindNode(edit);
+        return edited ? &edited->text_ : nullptr;
+    });
 }
 
 std::string TreeView::Describe() const {

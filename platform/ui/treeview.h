@@ -130,4 +130,12 @@ class TreeView : public Control {
 // action's outcome ("error N: description"), "" when it ran to its end.
 std::string RunEvent(const std::function<void()>& handler);
 
+// A user's edit of a label, as the tree and the list view run it: BeforeLabelEdit may cancel
+// it; else the typed text (the old text when none) goes through AfterLabelEdit, which may
+// cancel the change. `label` finds the label anew after each handler (null: its node or item
+// went meanwhile, and the edit ends). "" when done, else a handler's error.
+std::string RunLabelEdit(const std::function<void(int& cancel)>& before,
+                         const std::function<void(int& cancel, std::string& newString)>& after,
+                         std::string_view typed, const std::function<std::string*()>& label);
+
 }  // namespace plat::ui

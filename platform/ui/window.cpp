@@ -53,9 +53,10 @@ struct Windows {
     std::vector<win::WNDPROC> procedures;
 };
 
+// Never destroyed: a control's window may go with module state after the statics have gone.
 Windows& State() {
-    static Windows state;
-    return state;
+    static auto* state = new Windows;
+    return *state;
 }
 
 LRESULT ClassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -103,31 +104,37 @@ LONG AddressOf(WNDPROC procedure) {
     return kFirstProcedure + index * kProcedureStep;
 }
 
-LONG SetWindowLongA(HWND window, int index, LONG value) {
+}  // namespace win
+
+namespace {
+
+// The window's 32-bit value at `index`, read and optionally replaced under the lock; 0 with
+// ERROR_INVALID_WINDOW_HANDLE for no window or an index not kept.
+LONG WindowLong(HWND window, int index, const LONG* replacement) {
     auto& s = State();
     std::unique_lock lock(s.mutex);
     auto it = s.windows.find(window);
-    if (it == s.windows.end() || (index != GWL_WNDPROC && index != GWL_USERDATA)) {
+    if (it == s.windows.end() || (index != win::GWL_WNDPROC && index != win::GWL_USERDATA)) {
         lock.unlock();
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    LONG& slot = index == GWL_WNDPROC ? it->second.procedure : it->second.userData;
+    LONG& slot = index == win::GWL_WNDPROC ? it->second.procedure : it->second.userData;
     LONG previous = slot;
-    slot = value;
+    if (replacement) slot = *replacement;
     return previous;
 }
 
+}  // namespace
+
+namespace win {
+
+LONG SetWindowLongA(HWND window, int index, LONG value) {
+    return WindowLong(window, index, &value);
+}
+
 LONG GetWindowLongA(HWND window, int index) {
-    auto& s = State();
-    std::unique_lock lock(s.mutex);
-    auto it = s.windows.find(window);
-    if (it == s.windows.end() || (index != GWL_WNDPROC && index != GWL_USERDATA)) {
-        lock.unlock();
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return index == GWL_WNDPROC ? it->second.procedure : it->second.userData;
+    return WindowLong(window, index, nullptr);
 }
 
 LRESULT CallWindowProcA(LONG procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -20,6 +20,7 @@ class Sample final : public plat::Dispatchable<Sample> {
              {VT_BSTR, VT_BSTR, VT_BSTR, VT_BYREF | VT_I4},
              &Sample::GetValue},
             {12, "Fail", DISPATCH_METHOD, {}, &Sample::Fail},
+            {13, "Broken", DISPATCH_METHOD, {}, &Sample::Broken},
             {DISPID_ABOUTBOX, "AboutBox", DISPATCH_METHOD, {}, &Sample::Nothing},
         }};
         return map;
@@ -41,6 +42,8 @@ class Sample final : public plat::Dispatchable<Sample> {
         call.Return(ok ? call[1].AsString() + "\\" + call[2].AsString() : "");
     }
     void Fail(plat::DispCall&) { vb::Raise(1001, "no such machine", "Sample"); }
+    // A member with a fault of its own: it reads an argument it was not given.
+    void Broken(plat::DispCall& call) { call.Return(call[0]); }
     void Nothing(plat::DispCall&) {}
 
     SHORT count_ = 0;
@@ -113,6 +116,8 @@ TEST_F(DispatchTest, FailuresAsVisualBasicSeesThem) {
          },
          13},
         {[&] { vb::Invoke(static_cast<IDispatch*>(nullptr), 6, DISPATCH_METHOD); }, 91},
+        // Nothing but an automation error leaves the interface.
+        {[&] { vb::Invoke(sample_, "Broken", DISPATCH_METHOD); }, 440},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.call), c.number);
 

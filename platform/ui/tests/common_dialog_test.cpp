@@ -63,6 +63,11 @@ TEST_F(SaveDialogTest, ATypedNameIsTakenAsTypedInTheDialogsFolder) {
     desktop_->Push("save Z:\\tmp\\x.txt");
     dialog_.ShowSave();
     EXPECT_EQ(dialog_.FileName(), "Z:\\tmp\\x.txt");
+    // With no name offered the dialog still shows its folder, and a typed name lies there.
+    dialog_.SetFileName("");
+    desktop_->Push("save pc02.txt");
+    dialog_.ShowSave();
+    EXPECT_EQ(dialog_.FileName(), "C:\\Exports\\pc02.txt");
 }
 
 TEST_F(SaveDialogTest, CancelRaisesCancelErrorOrLeavesTheName) {

@@ -87,6 +87,13 @@ TEST(TreeView, ClicksAndLabelEdits) {
     EXPECT_EQ(seen, (std::vector<std::string>{"click R1", "before", "after new name", "before",
                                               "after refused", "before"}));
 
+    // An edit whose handler clears the tree ends without a node to rename.
+    tree.OnAfterLabelEdit([&](int&, std::string&) { tree.ClearNodes(); });
+    cancelBefore = 0;
+    EXPECT_EQ(tree.Act("edit", "R1 gone"), "");
+    EXPECT_EQ(tree.NodeCount(), 0);
+    tree.AddNode("", tvwLast, "R1", "one");
+
     tree.OnNodeClick([](TreeNode&) { win::vb::Raise(win::vb::vbErrObjectNotSet); });
     EXPECT_EQ(tree.Act("click", "R1"), "error 91: Object variable or With block variable not set");
     tree.SetLabelEdit(tvwManual);
@@ -127,6 +134,10 @@ TEST(ListView, SubItemsFollowTheColumnsAndTheReportShowsThem) {
     list.OnBeforeLabelEdit([](int& cancel) { cancel = 1; });
     EXPECT_EQ(list.Act("edit", "2 Other"), "");
     EXPECT_EQ(list.ItemAt(2).Text(), "Name");
+    // A handler that empties the list ends the edit; nothing is left to rename.
+    list.OnBeforeLabelEdit([&](int&) { list.ClearItems(); });
+    EXPECT_EQ(list.Act("edit", "2 Gone"), "");
+    EXPECT_EQ(list.ItemCount(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/testing/scratch.h"
 #include "platform/testing/servers.h"
 #include "shell/common/access_contract.h"
+#include "shell/common/control_registration.h"
 
 namespace {
 
@@ -198,6 +199,48 @@ TEST(ReachRegistration, RegisterAndUnregisterLeaveTheRegistryAsTheyFoundIt) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(unreg(), SELFREG_E_TYPELIB) << "nothing left to remove";
     FreeLibrary(module);
+}
+
+// The registry's default or named text value, or "<none>".
+std::string ReadText(const std::string& keyPath, const char* name = "") {
+    HKEY key;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<none>";
+    char text[512] = {};
+    DWORD size = sizeof text - 1;
+    LONG rc = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? text : "<none>";
+}
+
+TEST(ReachRegistration, MarksStayWhenTheLibraryCannotBeRemovedAndDescriptionsAreCut) {
+    plat::testing::ScratchNetwork net;
+    auto pc = net.AddMachine("PC");
+    net.UseMachine("PC");
+    plat::com::Apartment apartment;
+    ASSERT_EQ(plat::testing::InstallServer(pc, kOcx, "libKALReach.so"), S_OK);
+    const std::string mark = "Software\\Classes\\CLSID\\{7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDC6}"
+                             "\\Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
+    auto exists = [](const std::string& path) {
+        HKEY key;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    };
+    ASSERT_TRUE(exists(mark));
+    // The library went by other means: removal stops there, and the classes and marks stay.
+    const std::string lib = "Software\\Classes\\TypeLib\\{A017B34F-A7E6-47BA-81C2-FD786F535C67}\\1.0";
+    for (const char* leaf : {"\\0\\win32", "\\0", "\\FLAGS", "\\HELPDIR", ""})
+        ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, (lib + leaf).c_str()), ERROR_SUCCESS) << leaf;
+    HMODULE module = LoadLibrary(kOcx);
+    auto unreg = reinterpret_cast<DllUnregisterServerProc>(GetProcAddress(module, "DllUnregisterServer"));
+    EXPECT_EQ(unreg(), SELFREG_E_TYPELIB);
+    EXPECT_TRUE(exists(mark));
+    FreeLibrary(module);
+
+    const win::CATID catid = plat::ConstGuid("{0A1B2C3D-0000-4000-8000-00000000CAFE}");
+    ASSERT_EQ(kal::shell::AddSafetyCategory(catid, std::u16string(200, u'd')), S_OK);
+    EXPECT_EQ(ReadText("Software\\Classes\\Component Categories\\{0A1B2C3D-0000-4000-8000-00000000CAFE}", "409"),
+              std::string(127, 'd'));
 }
 
 }  // namespace
