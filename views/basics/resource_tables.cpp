@@ -28,14 +28,4 @@ std::optional<std::string> ResolveText(const NumberedText& text, const ResourceL
     return lookup(text.number);
 }
 
-std::optional<MessageTexts> ResolveMessage(const NumberedText& text, const NumberedText& title,
-                                           const ResourceOpener& open) {
-    const ResourceLookup lookup = open ? open() : ResourceLookup{};
-    auto body = ResolveText(text, lookup);
-    if (!body) return std::nullopt;
-    auto caption = ResolveText(title, lookup);
-    if (!caption) return std::nullopt;
-    return MessageTexts{std::move(*body), std::move(*caption)};
-}
-
 }  // namespace kal::basics

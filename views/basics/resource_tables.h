@@ -50,12 +50,4 @@ void FillFromTexts(SlotTable& table, std::span<const std::string_view> texts);
 // the component fails on the number.
 std::optional<std::string> ResolveText(const NumberedText& text, const ResourceLookup& lookup);
 
-// A message and its title, taken with one decision on the resource component.
-struct MessageTexts {
-    std::string text;
-    std::string title;
-};
-std::optional<MessageTexts> ResolveMessage(const NumberedText& text, const NumberedText& title,
-                                           const ResourceOpener& open);
-
 }  // namespace kal::basics

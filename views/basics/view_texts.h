@@ -12,9 +12,4 @@ inline constexpr NumberedText kErrorTitleText{103, "Standard Information - Error
 inline constexpr NumberedText kAttributeHeaderText{201, "Attribute"};
 inline constexpr NumberedText kValueHeaderText{202, "Value"};
 
-// The message a reader shows once after a read in which something failed.
-inline std::optional<MessageTexts> ReaderFailureMessage(const ResourceOpener& open) {
-    return ResolveMessage(kReadFailedText, kErrorTitleText, open);
-}
-
 }  // namespace kal::basics

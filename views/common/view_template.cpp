@@ -3,6 +3,7 @@
 #include "platform/automation/vb.h"
 #include "platform/base/codepage.h"
 #include "platform/com/com.h"
+#include "platform/ui/msgbox.h"
 #include "shell/common/access_contract.h"
 
 namespace kal::views {
@@ -51,6 +52,12 @@ std::pair<std::string, std::string> ViewControlTemplate::Texts(LONG first, std::
     if (!OpenResourceProvider()) return {std::string(firstEnglish), std::string(secondEnglish)};
     std::string a = ResourceString(first);
     return {a, ResourceString(second)};
+}
+
+void ViewControlTemplate::ShowMessage(LONG text, std::string_view textEnglish, LONG title,
+                                      std::string_view titleEnglish) {
+    auto [message, caption] = Texts(text, textEnglish, title, titleEnglish);
+    MsgBox(message, vbOKOnly, caption);
 }
 
 bool ViewControlTemplate::ReadConnectionName(plat::ui::HostedControl* reach) {

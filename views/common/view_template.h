@@ -40,6 +40,9 @@ public:
     // One decision for two texts (a message and its title, two headers).
     std::pair<std::string, std::string> Texts(win::LONG first, std::string_view firstEnglish,
                                               win::LONG second, std::string_view secondEnglish);
+    // A message box with an OK button whose text and title are taken with one decision (Texts).
+    void ShowMessage(win::LONG text, std::string_view textEnglish, win::LONG title,
+                     std::string_view titleEnglish);
 
     // Reads ConnectionName of this machine through the hosted access control into MachineName.
     // False when the status is not 1, and also when the control is missing or its call fails.

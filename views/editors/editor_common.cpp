@@ -13,14 +13,21 @@ std::string PropertyText(IDispatch* object, std::string_view property) {
     return value.IsNull() ? std::string() : vb::CStr(value);
 }
 
-void WriteEveryInstance(std::string_view machine, std::string_view className,
-                        std::string_view property, const Variant& value) {
+void ForEachInstance(std::string_view machine, std::string_view className,
+                     const std::function<void(IDispatch* instance)>& body) {
     auto services = plat::wmi::GetObject(WmiMoniker(machine));
     Variant set = vb::Invoke(services, "ExecQuery", DISPATCH_METHOD,
-                             {Variant("select * from " + std::string(className))});
-    int written = 0;
+                             {Variant(views::SelectAll(className))});
     plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
         ComPtr<IDispatch> instance = item.AsDispatch();
+        body(instance.Get());
+    });
+}
+
+void WriteEveryInstance(std::string_view machine, std::string_view className,
+                        std::string_view property, const Variant& value) {
+    int written = 0;
+    ForEachInstance(machine, className, [&](IDispatch* instance) {
         Variant current = vb::Invoke(instance, property, DISPATCH_PROPERTYGET);
         vb::Invoke(instance, property, DISPATCH_PROPERTYPUT, {current});
         vb::Invoke(instance, "Put_", DISPATCH_METHOD);

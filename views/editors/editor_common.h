@@ -2,6 +2,7 @@
 // resource component, and the write technique through WMI.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ using views::WmiMoniker;
 
 // A property as text; Null, a property without a stored value, reads as the empty text.
 std::string PropertyText(win::IDispatch* object, std::string_view property);
+
+// Calls `body` with every instance of `className` on `machine`, in the order WMI gives them.
+// The binding, the query or a body that fails raises its vb::Error.
+void ForEachInstance(std::string_view machine, std::string_view className,
+                     const std::function<void(win::IDispatch* instance)>& body);
 
 // Stores `value` as `property` of every instance of `className` on `machine`, in the order WMI
 // gives them: each instance first with its own current value (Null stays Null), then with

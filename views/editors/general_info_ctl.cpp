@@ -3,7 +3,6 @@
 #include "platform/automation/vb.h"
 #include "platform/ui/module_state.h"
 #include "platform/ui/msgbox.h"
-#include "platform/wmi/scripting.h"
 #include "platform/wmi/wbem_errors.h"
 #include "shell/common/access_contract.h"
 
@@ -80,8 +79,7 @@ views::ViewControlTemplate GeneralInfoCtl::View() {
 }
 
 void GeneralInfoCtl::Message(LONG id, const char* english) {
-    auto [text, title] = View().Texts(id, english, kTitleId, kTitle);
-    MsgBox(text, vbOKOnly, title);
+    View().ShowMessage(id, english, kTitleId, kTitle);
 }
 
 void GeneralInfoCtl::Design(plat::ui::Surface& surface) {
@@ -132,12 +130,8 @@ void GeneralInfoCtl::Initialize() {
 
 bool GeneralInfoCtl::ReadGeneralInformation() {
     try {
-        auto services = plat::wmi::GetObject(WmiMoniker(gState->view.machineName));
-        Variant set = vb::Invoke(services, "ExecQuery", DISPATCH_METHOD,
-                                 {Variant(std::string("select * from ") + kClass)});
-        plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
+        ForEachInstance(gState->view.machineName, kClass, [](IDispatch* instance) {
             auto& state = gState.Get();
-            IDispatch* instance = item.AsDispatch().Get();
             state.storedSystemName = PropertyText(instance, "SystemName");
             state.storedSystemLocation = PropertyText(instance, "SystemLocation");
             state.storedPrimaryUserName = PropertyText(instance, "SystemPrimaryUserName");

@@ -3,7 +3,6 @@
 #include "platform/automation/vb.h"
 #include "platform/ui/module_state.h"
 #include "platform/ui/msgbox.h"
-#include "platform/wmi/scripting.h"
 #include "platform/wmi/wbem_errors.h"
 #include "shell/common/access_contract.h"
 
@@ -67,8 +66,7 @@ views::ViewControlTemplate OwnerStringCtl::View() {
 }
 
 void OwnerStringCtl::Message(LONG id, const char* english) {
-    auto [text, title] = View().Texts(id, english, kTitleId, kTitle);
-    MsgBox(text, vbOKOnly, title);
+    View().ShowMessage(id, english, kTitleId, kTitle);
 }
 
 void OwnerStringCtl::Design(plat::ui::Surface& surface) {
@@ -93,11 +91,8 @@ void OwnerStringCtl::Initialize() {
 
 bool OwnerStringCtl::ReadOwnerString() {
     try {
-        auto services = plat::wmi::GetObject(WmiMoniker(gState->view.machineName));
-        Variant set = vb::Invoke(services, "ExecQuery", DISPATCH_METHOD,
-                                 {Variant(std::string("select * from ") + edition_.className)});
-        plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
-            gState->storedOwnerString = PropertyText(item.AsDispatch().Get(), "OwnerString");
+        ForEachInstance(gState->view.machineName, edition_.className, [](IDispatch* instance) {
+            gState->storedOwnerString = PropertyText(instance, "OwnerString");
         });
         return true;
     } catch (const vb::Error&) {

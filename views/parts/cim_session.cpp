@@ -30,8 +30,4 @@ WalkResult CimSession::Walk(std::string_view className, const WalkBody& body) {
     return result;
 }
 
-std::optional<Variant> ReadProperty(IDispatch* instance, std::string_view name) {
-    return views::ReadProperty(instance, name);
-}
-
 }  // namespace kal::parts

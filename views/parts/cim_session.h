@@ -12,6 +12,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/vberror.h"
 #include "views/common/wmi_moniker.h"
+#include "views/common/wmi_walk.h"
 
 namespace kal::parts {
 
@@ -42,6 +43,6 @@ class CimSession {
 };
 
 // The property's value, or nothing when it cannot be read (no instance, no such property).
-std::optional<win::Variant> ReadProperty(win::IDispatch* instance, std::string_view name);
+using views::ReadProperty;
 
 }  // namespace kal::parts

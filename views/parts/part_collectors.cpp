@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/automation/vb.h"
-#include "platform/ui/msgbox.h"
 #include "platform/wmi/scripting.h"
 #include "platform/wmi/wbem_errors.h"
 #include "views/parts/cim_session.h"
@@ -247,9 +246,8 @@ std::string PartCollectors::CollectAdapterIpAddress(std::int16_t index) {
     const PartLabel& label = KindOf(PartKindId::kNetworkAdapter).labels[3];
     ComPtr<IDispatch> configuration;
     try {
-        configuration = plat::wmi::GetObject(WmiMoniker(view_.MachineName()) + ":" +
-                                             std::string(label.sourceClass) + "='" +
-                                             std::to_string(index) + "'");
+        configuration = plat::wmi::GetObject(views::InstanceMoniker(
+            view_.MachineName(), label.sourceClass, std::to_string(index)));
     } catch (const vb::Error&) {
         ShowReadFailure();
     }
@@ -296,14 +294,12 @@ PartValueTable PartCollectors::Deliver(const PartKind& kind, PartValueTable tabl
 }
 
 void PartCollectors::ShowReadFailure() {
-    std::pair<std::string, std::string> texts;
     try {
-        texts = view_.Texts(kReadFailedText.id, kReadFailedText.english, kErrorTitleText.id,
-                            kErrorTitleText.english);
+        view_.ShowMessage(kReadFailedText.id, kReadFailedText.english, kErrorTitleText.id,
+                          kErrorTitleText.english);
     } catch (const vb::Error&) {
-        return;  // a component that fails on its texts shows no box
+        // a component that fails on its texts shows no box
     }
-    MsgBox(texts.first, vbOKOnly, texts.second);
 }
 
 }  // namespace kal::parts

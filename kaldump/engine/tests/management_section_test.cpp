@@ -75,21 +75,8 @@ std::string Section(const std::vector<std::string>& values) {
     return text;
 }
 
-const std::vector<std::string> kFull{"VENTRA N410",
-                                     "KALVORN",
-                                     "K3N41A0217",
-                                     "4C4C4544-0048",
-                                     "V1.20",
-                                     "Windows XP Professional",
-                                     "5.1.2600 Service Pack 1",
-                                     "J. Morgan",
-                                     "Kalcorp Sales",
-                                     "NB-SALES01",
-                                     "Property of Kalcorp",
-                                     "NB-SALES01",
-                                     "Sales\r\nDesk 14",
-                                     "J. Morgan",
-                                     "+44 20 7946 0321"};
+const std::vector<std::string> kFull(std::begin(kal::management::testing::kOneOfEachValues),
+                                     std::end(kal::management::testing::kOneOfEachValues));
 
 std::vector<std::string> With(std::vector<std::string> values,
                               const std::map<int, std::string>& items) {

@@ -6,7 +6,6 @@
 
 #include "platform/automation/vb.h"
 #include "platform/ui/module_state.h"
-#include "platform/ui/msgbox.h"
 #include "shell/common/access_contract.h"
 #include "views/basics/view_texts.h"
 #include "views/common/view_template.h"
@@ -79,9 +78,8 @@ void KALStdCtl::Initialize() {
     module.instanceCounts.fill(0);
     auto view = Template();
     if (!view.ReadConnectionName(reach_)) {
-        auto [text, title] = view.Texts(kNoComputerNameText.number, kNoComputerNameText.english,
-                                        kErrorTitleText.number, kErrorTitleText.english);
-        MsgBox(text, vbOKOnly, title);
+        view.ShowMessage(kNoComputerNameText.number, kNoComputerNameText.english,
+                         kErrorTitleText.number, kErrorTitleText.english);
         return;
     }
     // The start goes on past a step that fails (a resource text missing, say), so that the view

@@ -2,7 +2,6 @@
 
 #include "views/basics/attribute_labels.h"
 #include "views/basics/tests/fake_resources.h"
-#include "views/basics/view_texts.h"
 
 namespace kal::basics {
 namespace {
@@ -80,25 +79,6 @@ TEST(AttributeLabels, EachStartRebuildsFromItsOwnDecision) {
     EXPECT_EQ(tables[21].size(), 6u);
     LoadAttributeLabels(tables, present.Opener());
     EXPECT_EQ(tables[0].size(), 8u);
-}
-
-// A message and its title come from one decision on the component.
-TEST(ViewTexts, ReaderFailureMessage) {
-    auto present = FakeResources::PresentForOpens(1);
-    const auto fromResources = ReaderFailureMessage(present.Opener());
-    ASSERT_TRUE(fromResources.has_value());
-    EXPECT_EQ(fromResources->text, "#102");
-    EXPECT_EQ(fromResources->title, "#103");
-    EXPECT_EQ(present.opens, 1);
-
-    auto missing = FakeResources::Missing();
-    const auto builtIn = ReaderFailureMessage(missing.Opener());
-    ASSERT_TRUE(builtIn.has_value());
-    EXPECT_EQ(builtIn->text, "Failed to create object.");
-    EXPECT_EQ(builtIn->title, "Standard Information - Error");
-
-    auto failing = FakeResources::FailingOn(103);
-    EXPECT_FALSE(ReaderFailureMessage(failing.Opener()).has_value());
 }
 
 }  // namespace

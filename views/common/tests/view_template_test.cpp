@@ -4,6 +4,7 @@
 #include "platform/com/com.h"
 #include "platform/testing/scratch.h"
 #include "platform/testing/servers.h"
+#include "platform/ui/desktop.h"
 #include "shell/common/access_contract.h"
 #include "views/common/view_template.h"
 
@@ -86,6 +87,21 @@ TEST_F(TemplateOnMachine, TextsComeFromTheComponentOrFallBackToEnglish) {
     EXPECT_FALSE(other.OpenResourceProvider());
     LONG again = 102;
     EXPECT_EQ(other.ResourceString(again), "Title");
+}
+
+TEST_F(TemplateOnMachine, MessageTakesTextAndTitleWithOneDecision) {
+    auto desktop = plat::ui::UseScriptedDesktop();
+    ViewControlTemplate view("KALBasics", state_);
+    view.ShowMessage(101, "Text", 103, "Title");
+    ASSERT_EQ(plat::testing::InstallResources(pc_, "KALBasics", {{101, "Resource text"}, {103, "Resource title"}}),
+              S_OK);
+    view.ShowMessage(101, "Text", 103, "Title");
+    // A number the component fails on shows no box: its error passes to the caller.
+    EXPECT_THROW(view.ShowMessage(101, "Text", 999, "Title"), vb::Error);
+    std::vector<std::string> boxes;
+    for (const auto& e : desktop->Events("msgbox")) boxes.push_back(e.text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Title | Text | 0 | OK", "Resource title | Resource text | 0 | OK"}));
+    plat::ui::SetDesktop(nullptr);
 }
 
 TEST_F(TemplateOnMachine, ConnectionNameThroughTheHostedAccessControl) {

@@ -1,7 +1,6 @@
 #include "views/management/control/customize_options.h"
 
 #include "platform/automation/vb.h"
-#include "platform/ui/msgbox.h"
 #include "shell/common/access_contract.h"
 
 namespace kal::management {
@@ -14,8 +13,7 @@ const std::array<int, kItemCount> kSummarySettingOrder{3, 2, 1,  4,  5,  6,  7, 
                                                        9, 8, 11, 13, 12, 14, 15};
 
 void ShowRegistryError(views::ViewControlTemplate& view) {
-    auto [text, title] = view.Texts(104, "Registry error.", 103, "Management Info - Error");
-    MsgBox(text, vbOKOnly, title);
+    view.ShowMessage(104, "Registry error.", 103, "Management Info - Error");
 }
 
 void ReadSettings(views::ViewControlTemplate& view, IDispatch* reach,

@@ -4,7 +4,6 @@
 
 #include "platform/automation/vb.h"
 #include "platform/ui/module_state.h"
-#include "platform/ui/msgbox.h"
 #include "shell/common/access_contract.h"
 #include "views/common/grid_look.h"
 #include "views/common/grid_scroll.h"
@@ -93,9 +92,7 @@ void KALHelmCtl::Design(plat::ui::Surface& surface) {
 }
 
 void KALHelmCtl::ErrorMessage(LONG id, const char* english) {
-    ManagementTemplate view(gModule->management);
-    auto [text, title] = view.Texts(id, english, 103, kErrorTitle);
-    MsgBox(text, vbOKOnly, title);
+    ManagementTemplate(gModule->management).ShowMessage(id, english, 103, kErrorTitle);
 }
 
 void KALHelmCtl::Initialize() {

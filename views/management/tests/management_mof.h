@@ -26,6 +26,23 @@ instance of DMTF_GeneralInformation { Index = "1"; SystemName = "NB-SALES01"; Sy
 instance of Kalvorn_OwnerString { Index = "1"; OwnerString = "Property of Kalcorp"; };
 )";
 
+// The fifteen items' values that kOneOfEach gives, in item order.
+inline constexpr std::string_view kOneOfEachValues[] = {"VENTRA N410",
+                                                         "KALVORN",
+                                                         "K3N41A0217",
+                                                         "4C4C4544-0048",
+                                                         "V1.20",
+                                                         "Windows XP Professional",
+                                                         "5.1.2600 Service Pack 1",
+                                                         "J. Morgan",
+                                                         "Kalcorp Sales",
+                                                         "NB-SALES01",
+                                                         "Property of Kalcorp",
+                                                         "NB-SALES01",
+                                                         "Sales\r\nDesk 14",
+                                                         "J. Morgan",
+                                                         "+44 20 7946 0321"};
+
 inline std::string ManagementMof(std::string_view instances) {
     return std::string(kManagementClasses) + std::string(instances);
 }

@@ -21,21 +21,12 @@ using win::Variant;
 
 constexpr const char* kNoValue = "<Empty>";
 
-const ManagementValues kFull{"VENTRA N410",
-                             "KALVORN",
-                             "K3N41A0217",
-                             "4C4C4544-0048",
-                             "V1.20",
-                             "Windows XP Professional",
-                             "5.1.2600 Service Pack 1",
-                             "J. Morgan",
-                             "Kalcorp Sales",
-                             "NB-SALES01",
-                             "Property of Kalcorp",
-                             "NB-SALES01",
-                             "Sales\r\nDesk 14",
-                             "J. Morgan",
-                             "+44 20 7946 0321"};
+const ManagementValues kFull = [] {
+    ManagementValues values;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = std::string(mgmt::testing::kOneOfEachValues[i]);
+    return values;
+}();
 
 const char* const kOs =
     "instance of Win32_OperatingSystem { Name = \"XP\"; Caption = \"Windows XP Professional\"; "

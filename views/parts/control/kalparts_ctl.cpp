@@ -2,7 +2,6 @@
 
 #include "platform/automation/vb.h"
 #include "platform/ui/module_state.h"
-#include "platform/ui/msgbox.h"
 #include "shell/common/access_contract.h"
 #include "views/common/grid_look.h"
 #include "views/common/grid_scroll.h"
@@ -61,9 +60,8 @@ void KALPartsCtl::Initialize() {
     auto view = Template();
     module.noValueText = view.Text(kNoValueText.id, kNoValueText.english);
     if (!view.ReadConnectionName(reach_)) {
-        auto [text, title] = view.Texts(kNoComputerNameText.id, kNoComputerNameText.english,
-                                        kErrorTitleText.id, kErrorTitleText.english);
-        MsgBox(text, vbOKOnly, title);
+        view.ShowMessage(kNoComputerNameText.id, kNoComputerNameText.english, kErrorTitleText.id,
+                         kErrorTitleText.english);
         return;
     }
     SetPartColumns();

@@ -92,21 +92,8 @@ const Texts kNbValues = {"VENTRA N410",
                          "J. Morgan",
                          "+44 20 7946 0321"};
 // The console's own instances (management_mof.h).
-const Texts kPcValues = {"VENTRA N410",
-                         "KALVORN",
-                         "K3N41A0217",
-                         "4C4C4544-0048",
-                         "V1.20",
-                         "Windows XP Professional",
-                         "5.1.2600 Service Pack 1",
-                         "J. Morgan",
-                         "Kalcorp Sales",
-                         "NB-SALES01",
-                         "Property of Kalcorp",
-                         "NB-SALES01",
-                         "Sales\r\nDesk 14",
-                         "J. Morgan",
-                         "+44 20 7946 0321"};
+const Texts kPcValues(std::begin(kal::management::testing::kOneOfEachValues),
+                      std::end(kal::management::testing::kOneOfEachValues));
 
 // The items' settings: subkey and value name, in catalogue order.
 const std::vector<std::pair<std::string, std::string>> kSettingNames = {
