@@ -1,7 +1,5 @@
 #include "views/common/view_server.h"
 
-#include <vector>
-
 namespace kal::views {
 
 using namespace win;
@@ -25,11 +23,7 @@ HRESULT RegisterViewControl(const ViewControlServer& server, HMODULE module) {
 }
 
 HRESULT UnregisterViewControl(const ViewControlServer& server) {
-    std::vector<IID> interfaces;
-    for (const auto& i : server.library.interfaces) interfaces.push_back(i.iid);
-    if (FAILED(plat::com::UnregisterTypeLibrary(server.library.libid, server.library.major,
-                                                server.library.minor, interfaces)))
-        return SELFREG_E_TYPELIB;
+    if (FAILED(plat::com::UnregisterTypeLibrary(server.library))) return SELFREG_E_TYPELIB;
     return FAILED(plat::com::UnregisterInprocClass(server.clsid, server.progId)) ? SELFREG_E_CLASS : S_OK;
 }
 
