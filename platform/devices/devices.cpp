@@ -11,33 +11,25 @@
 namespace plat::devices {
 namespace {
 
-struct OpenRecord {
-    std::string machineFolder;
-    std::string name;
-    win::DWORD access;
-    win::DWORD share;
-};
-
 std::mutex gMutex;
 // Every device handle open in this process, for the sharing rules.
-std::list<OpenRecord> gOpen;
+std::list<std::shared_ptr<const DeviceInfo>> gOpen;
 
 class DeviceObject : public KernelObject {
   public:
-    DeviceObject(std::shared_ptr<const DeviceInfo> info, std::list<OpenRecord>::iterator record)
-        : info_(std::move(info)), record_(record) {}
+    explicit DeviceObject(std::list<std::shared_ptr<const DeviceInfo>>::iterator record)
+        : record_(record) {}
     ~DeviceObject() override {
         std::lock_guard lock(gMutex);
         gOpen.erase(record_);
     }
-    const std::shared_ptr<const DeviceInfo>& Info() const { return info_; }
+    const std::shared_ptr<const DeviceInfo>& Info() const { return *record_; }
 
   private:
-    std::shared_ptr<const DeviceInfo> info_;
-    std::list<OpenRecord>::iterator record_;
+    std::list<std::shared_ptr<const DeviceInfo>>::iterator record_;
 };
 
-bool Clashes(const OpenRecord& open, win::DWORD access, win::DWORD share) {
+bool Clashes(const DeviceInfo& open, win::DWORD access, win::DWORD share) {
     using namespace win;
     bool wantsRead = access & GENERIC_READ, wantsWrite = access & GENERIC_WRITE;
     bool hasRead = open.access & GENERIC_READ, hasWrite = open.access & GENERIC_WRITE;
@@ -99,21 +91,21 @@ HANDLE CreateFile(const char* fileName, DWORD desiredAccess, DWORD shareMode, vo
         return INVALID_HANDLE_VALUE;
     }
     std::string folder = m->Folder().string();
-    std::list<OpenRecord>::iterator record;
+    auto info = std::make_shared<const DeviceInfo>(
+        DeviceInfo{folder, declaredName, desiredAccess, shareMode});
+    std::list<std::shared_ptr<const DeviceInfo>>::iterator record;
     {
         std::lock_guard lock(gMutex);
         for (const auto& open : gOpen) {
-            if (open.machineFolder == folder && EqualsNoCase(open.name, declaredName) &&
-                Clashes(open, desiredAccess, shareMode)) {
+            if (open->machineFolder == folder && EqualsNoCase(open->name, declaredName) &&
+                Clashes(*open, desiredAccess, shareMode)) {
                 SetLastError(static_cast<DWORD>(ERROR_SHARING_VIOLATION));
                 return INVALID_HANDLE_VALUE;
             }
         }
-        record = gOpen.insert(gOpen.end(), {folder, declaredName, desiredAccess, shareMode});
+        record = gOpen.insert(gOpen.end(), std::move(info));
     }
-    auto info = std::make_shared<const DeviceInfo>(
-        DeviceInfo{folder, declaredName, desiredAccess, shareMode});
-    return plat::AddHandle(std::make_shared<DeviceObject>(std::move(info), record));
+    return plat::AddHandle(std::make_shared<DeviceObject>(record));
 }
 
 }  // namespace win

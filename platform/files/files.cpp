@@ -96,7 +96,12 @@ int OpenForWriting(std::string_view windowsPath, int flags, bool appendingExisti
     if (!host) vb::Raise(vb::vbErrBadFileNameOrNumber, "Bad file name or number");
     if (WriteDenied(*machine, resolved)) vb::Raise(vb::vbErrPermissionDenied, "Permission denied");
     int fd = ::open(host->c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) RaiseFromErrno(errno, appendingExisting);
+    if (fd < 0) {
+        int error = errno;
+        // A missing folder is "Path not found" even where a missing file would be "File not found".
+        std::error_code ec;
+        RaiseFromErrno(error, appendingExisting && plat::fs::is_directory(host->parent_path(), ec));
+    }
     return fd;
 }
 

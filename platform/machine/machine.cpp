@@ -1,7 +1,6 @@
 #include "platform/machine/machine.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
 
 namespace plat {
@@ -33,30 +33,6 @@ std::string ReadFile(const fs::path& file, bool& exists) {
     ss << in.rdbuf();
     return ss.str();
 }
-
-// Identifies a file's version without reading it: changed files are reloaded, others not.
-struct FileStamp {
-    bool exists = false;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec mtime{};
-
-    static FileStamp Of(const fs::path& file) {
-        FileStamp s;
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0) {
-            s.exists = true;
-            s.inode = st.st_ino;
-            s.size = st.st_size;
-            s.mtime = st.st_mtim;
-        }
-        return s;
-    }
-    bool operator==(const FileStamp& o) const {
-        return exists == o.exists && inode == o.inode && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
 
 std::string EscapeJournal(std::string_view text) {
     std::string out;
@@ -152,8 +128,6 @@ std::vector<std::pair<std::string, std::string>> IniFile::Section(std::string_vi
     return out;
 }
 
-std::vector<std::string> IniFile::SectionNames() const { return sections_; }
-
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     for (auto& e : entries_) {
         if (win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key)) {
@@ -168,12 +142,6 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     auto at = std::find_if(entries_.rbegin(), entries_.rend(),
                            [&](const Entry& e) { return win::EqualsNoCase(e.section, section); });
     entries_.insert(at.base(), Entry{std::string(section), std::string(key), std::string(value)});
-}
-
-void IniFile::Remove(std::string_view section, std::string_view key) {
-    std::erase_if(entries_, [&](const Entry& e) {
-        return win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key);
-    });
 }
 
 std::string IniFile::Text() const {
@@ -193,6 +161,7 @@ std::string IniFile::Text() const {
 struct Machine::State {
     std::mutex mutex;
     FileStamp stamp;
+    bool loaded = false;
     IniFile ini;
     win::OsKind os = win::OsKind::WinXP;
 };
@@ -215,7 +184,11 @@ void Machine::Reload() const {
     fs::path file = folder_ / "machine.ini";
     std::lock_guard lock(state_->mutex);
     FileStamp now = FileStamp::Of(file);
-    if (state_->stamp.exists && now == state_->stamp) return;
+    if (state_->loaded && now == state_->stamp) return;
+    // Taken before parsing, so that a malformed file is reported once, not at every read; the
+    // settings last read stay in force until it is mended.
+    state_->stamp = now;
+    state_->loaded = true;
     IniFile ini = IniFile::Load(file);
     win::OsKind os = win::OsKind::WinXP;
     if (auto name = ini.Get("identity", "os")) {
@@ -225,7 +198,6 @@ void Machine::Reload() const {
     }
     state_->ini = std::move(ini);
     state_->os = os;
-    state_->stamp = now;
 }
 
 std::optional<std::string> Machine::Setting(std::string_view section, std::string_view key) const {

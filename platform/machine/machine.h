@@ -24,7 +24,8 @@ public:
 };
 
 // A small INI file: [section] and key = value lines, ';' or '#' comments. Keys and sections
-// compare without regard to case; a key may repeat (All gives every value in order).
+// compare without regard to case; a key may repeat (Get gives the last value, Section every
+// entry in order).
 class IniFile {
 public:
     static IniFile Parse(std::string_view text, const std::string& fileName);  // throws LoadError
@@ -32,10 +33,8 @@ public:
 
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
     std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
-    std::vector<std::string> SectionNames() const;
 
     void Set(std::string_view section, std::string_view key, std::string_view value);
-    void Remove(std::string_view section, std::string_view key);
     std::string Text() const;
 
 private:

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +24,19 @@ Value* Key::FindValue(std::string_view n) {
         if (win::EqualsNoCase(v.name, n)) return &v;
     }
     return nullptr;
+}
+
+void Key::SetValue(Value value) {
+    if (Value* v = FindValue(value.name)) {
+        v->type = value.type;
+        v->data = std::move(value.data);
+    } else {
+        values.push_back(std::move(value));
+    }
+}
+
+bool Key::RemoveValue(std::string_view n) {
+    return std::erase_if(values, [&](const Value& v) { return win::EqualsNoCase(v.name, n); }) > 0;
 }
 
 Key* Key::Descend(const std::vector<std::string>& path, std::size_t count) {
@@ -231,7 +243,8 @@ Value ParseValueData(const std::string& data, bool unicode, const std::string& s
         if (kind.empty()) {
             v.type = win::REG_BINARY;
         } else {
-            if (kind.size() < 3 || kind.front() != '(' || kind.back() != ')' ||
+            // At most eight digits: a type is 32 bits, and a longer number would not convert.
+            if (kind.size() < 3 || kind.size() > 10 || kind.front() != '(' || kind.back() != ')' ||
                 kind.find_first_not_of("0123456789abcdefABCDEF", 1) != kind.size() - 1)
                 Fail(source, line, "malformed hex type");
             v.type = static_cast<win::DWORD>(std::stoul(kind.substr(1, kind.size() - 2), nullptr, 16));
@@ -373,30 +386,6 @@ void WriteRegText(const Key& key, const std::string& fullPath, std::string& out)
 
 // ---- Hive ----
 
-struct Hive::Stamp {
-    bool exists = false;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec mtime{};
-    bool loaded = false;
-
-    static Stamp Of(const std::filesystem::path& file) {
-        Stamp s;
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0) {
-            s.exists = true;
-            s.inode = st.st_ino;
-            s.size = st.st_size;
-            s.mtime = st.st_mtim;
-        }
-        return s;
-    }
-    bool Same(const Stamp& o) const {
-        return exists == o.exists && inode == o.inode && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-
 namespace {
 std::mutex gHivesMutex;
 // Kept for the process's life, so that a hive is parsed again only when its file changes.
@@ -413,11 +402,11 @@ std::shared_ptr<Hive> Hive::Of(const Machine& machine, Root root) {
 }
 
 Hive::Hive(std::filesystem::path file, Root root)
-    : file_(std::move(file)), root_(root), stamp_(std::make_shared<Stamp>()) {}
+    : file_(std::move(file)), root_(root) {}
 
 win::LONG Hive::RefreshLocked() {
-    Stamp now = Stamp::Of(file_);
-    if (stamp_->loaded && now.Same(*stamp_)) return error_.empty() ? win::ERROR_SUCCESS : win::ERROR_BADDB;
+    FileStamp now = FileStamp::Of(file_);
+    if (loaded_ && now == stamp_) return error_.empty() ? win::ERROR_SUCCESS : win::ERROR_BADDB;
     auto top = std::make_unique<Key>();
     top->name = RootName(root_);
     error_.clear();
@@ -431,12 +420,7 @@ win::LONG Hive::RefreshLocked() {
                     throw LoadError(file_.string() + ": holds a key of another root or a deletion");
                 Key& k = top->Ensure(op.path);
                 for (auto& c : op.changes) {
-                    if (c.remove) continue;
-                    if (Value* existing = k.FindValue(c.name)) {
-                        *existing = std::move(c.value);
-                    } else {
-                        k.values.push_back(std::move(c.value));
-                    }
+                    if (!c.remove) k.SetValue(std::move(c.value));
                 }
             }
         } catch (const LoadError& e) {
@@ -445,8 +429,8 @@ win::LONG Hive::RefreshLocked() {
         }
     }
     top_ = std::move(top);
-    *stamp_ = now;
-    stamp_->loaded = true;
+    stamp_ = now;
+    loaded_ = true;
     return error_.empty() ? win::ERROR_SUCCESS : win::ERROR_BADDB;
 }
 
@@ -469,8 +453,8 @@ win::LONG Hive::SaveLocked() {
         std::filesystem::remove(tmp, ec);
         return win::ERROR_CANTWRITE;
     }
-    *stamp_ = Stamp::Of(file_);
-    stamp_->loaded = true;
+    stamp_ = FileStamp::Of(file_);
+    loaded_ = true;
     return win::ERROR_SUCCESS;
 }
 
@@ -515,7 +499,7 @@ win::LONG Hive::Write(const std::function<win::LONG(Key&, bool&)>& fn) {
     if (rc == win::ERROR_SUCCESS && changed) {
         rc = SaveLocked();
         // A failed save leaves memory ahead of the file: force a reload from the file.
-        if (rc != win::ERROR_SUCCESS) stamp_->loaded = false;
+        if (rc != win::ERROR_SUCCESS) loaded_ = false;
     }
     return rc;
 }

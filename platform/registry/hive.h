@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
 #include "platform/registry/registry.h"
 
@@ -22,6 +23,9 @@ struct Key {
 
     Key* Child(std::string_view n) const;
     Value* FindValue(std::string_view n);
+    // A value set again keeps its place: values enumerate in creation order.
+    void SetValue(Value value);
+    bool RemoveValue(std::string_view n);
     Key* Descend(const std::vector<std::string>& path, std::size_t count);
     Key& Ensure(const std::vector<std::string>& path, bool* created = nullptr);
 };
@@ -65,8 +69,8 @@ private:
     Root root_;
     std::mutex mutex_;
     std::unique_ptr<Key> top_;
-    struct Stamp;
-    std::shared_ptr<Stamp> stamp_;
+    FileStamp stamp_;  // of the file as last loaded or saved
+    bool loaded_ = false;
     std::string error_;
 };
 

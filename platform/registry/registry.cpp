@@ -141,6 +141,12 @@ LONG CopyData(const std::vector<win::BYTE>& data, win::BYTE* out, DWORD* size) {
     return win::ERROR_SUCCESS;
 }
 
+// The hive file holds one key or value a line: a name with a line break could not be read back
+// and would refuse the whole registry.
+bool StorableName(const char* name) {
+    return !name || !std::strchr(name, '\n');
+}
+
 // Copies a name into a buffer of `room` characters with its terminator.
 LONG CopyName(const std::string& name, char* out, DWORD* room) {
     if (!out || !room) return win::ERROR_INVALID_PARAMETER;
@@ -167,7 +173,7 @@ LONG RegOpenKey(HKEY key, const char* subKey, HKEY* result) {
 
 LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM sam, void*,
                     HKEY* result, DWORD* disposition) {
-    if (!result || !subKey) return ERROR_INVALID_PARAMETER;
+    if (!result || !subKey || !StorableName(subKey)) return ERROR_INVALID_PARAMETER;
     RegKeyHandle base;
     if (!Resolve(key, base)) return ERROR_INVALID_HANDLE;
     std::vector<std::string> path = Join(base.path, subKey);
@@ -213,16 +219,11 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE*
 }
 
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
-    if (!data && size) return ERROR_INVALID_PARAMETER;
+    if ((!data && size) || !StorableName(valueName)) return ERROR_INVALID_PARAMETER;
     return WithKey(key, KEY_SET_VALUE, true, [&](Key& k, bool& changed, const RegKeyHandle&) -> LONG {
         Value fresh{valueName ? valueName : "", type, {}};
         if (size) fresh.data.assign(data, data + size);
-        if (Value* v = k.FindValue(fresh.name)) {
-            v->type = fresh.type;
-            v->data = std::move(fresh.data);
-        } else {
-            k.values.push_back(std::move(fresh));
-        }
+        k.SetValue(std::move(fresh));
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -230,11 +231,7 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
     return WithKey(key, KEY_SET_VALUE, true, [&](Key& k, bool& changed, const RegKeyHandle&) -> LONG {
-        std::string name = valueName ? valueName : "";
-        auto it = std::find_if(k.values.begin(), k.values.end(),
-                               [&](const Value& v) { return EqualsNoCase(v.name, name); });
-        if (it == k.values.end()) return ERROR_FILE_NOT_FOUND;
-        k.values.erase(it);
+        if (!k.RemoveValue(valueName ? valueName : "")) return ERROR_FILE_NOT_FOUND;
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -361,15 +358,10 @@ void ImportText(const Machine& machine, std::string_view text, const std::string
                 }
                 Key& k = top.Ensure(op.path);
                 for (const auto& c : op.changes) {
-                    auto it = std::find_if(k.values.begin(), k.values.end(),
-                                           [&](const Value& v) { return win::EqualsNoCase(v.name, c.name); });
                     if (c.remove) {
-                        if (it != k.values.end()) k.values.erase(it);
-                    } else if (it != k.values.end()) {
-                        it->type = c.value.type;
-                        it->data = c.value.data;
+                        k.RemoveValue(c.name);
                     } else {
-                        k.values.push_back(c.value);
+                        k.SetValue(c.value);
                     }
                 }
             }
@@ -419,13 +411,7 @@ void SetRaw(const Machine& machine, std::string_view keyPath, std::string_view n
     if (!ParseKeyPath(keyPath, root, path)) throw LoadError("unknown root key: " + std::string(keyPath));
     auto parts = win::SplitPath(path);
     LONG rc = Hive::Of(machine, root)->Write([&](Key& top, bool& changed) -> LONG {
-        Key& k = top.Ensure(parts);
-        if (Value* v = k.FindValue(name)) {
-            v->type = type;
-            v->data = data;
-        } else {
-            k.values.push_back({std::string(name), type, data});
-        }
+        top.Ensure(parts).SetValue({std::string(name), type, std::move(data)});
         changed = true;
         return win::ERROR_SUCCESS;
     });

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
 #include "platform/wmi/wbem_errors.h"
 
@@ -33,30 +34,7 @@ std::string ReadFile(const fs::path& file) {
     return ss.str();
 }
 
-struct Stamp {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-
-    static Stamp Of(const fs::path& file) {
-        Stamp s;
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0) {
-            s.exists = true;
-            s.dev = st.st_dev;
-            s.ino = st.st_ino;
-            s.size = st.st_size;
-            s.mtime = st.st_mtim;
-        }
-        return s;
-    }
-    bool operator==(const Stamp& o) const {
-        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
+using Stamp = plat::FileStamp;
 
 // The raw SMBIOS table in the form the firmware-table class hands it: Used20CallingMethod,
 // major, minor, DMI revision, 32-bit length, then the structures.

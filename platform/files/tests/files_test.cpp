@@ -57,6 +57,7 @@ TEST_F(FilesTest, FailuresRaiseTheRuntimesNumbers) {
         win::LONG number;
     } cases[] = {
         {"C:\\NoSuchFolder\\x.txt", false, 76},
+        {"C:\\NoSuchFolder\\x.txt", true, 76},
         {"C:\\Locked\\new.txt", false, 70},
         {"C:\\LOCKED\\in.txt", true, 70},
         {"C:\\Data", false, 70},  // a folder of that name

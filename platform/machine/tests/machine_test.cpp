@@ -39,6 +39,22 @@ TEST(Machine, MachineIniIsCheckedAndNamesTheBadLine) {
     }
 }
 
+TEST(Machine, AMachineIniSpoiltLaterIsReportedOnceAndTheLastSettingsStay) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC", "2000");
+    m->SetSetting("identity", "domain", "SALES");
+    net.WriteFile(m, "machine.ini", "[identity]\nos = 2000\ndomain = LAB\n[broken\n");
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m->Domain(), "SALES");
+        EXPECT_EQ(m->Os(), win::OsKind::Win2000);
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("machine.ini:4: malformed section header"), err.rfind("machine.ini:4"))
+        << err;
+    EXPECT_NE(err.find("machine.ini:4: malformed section header"), std::string::npos) << err;
+}
+
 TEST(Machine, NetworkNamesAreCaseInsensitiveAndStayInsideTheNetwork) {
     ScratchNetwork net;
     net.AddMachine("Admin");

@@ -59,6 +59,10 @@ TEST_F(RegTool, AddDeleteAndRemoteMachines) {
     ToolRun q = Reg(pc_, "query '\\\\other\\HKLM\\SOFTWARE\\New\\Deep' /v val");
     EXPECT_EQ(q.status, 0);
     EXPECT_NE(q.out.find("    Val    REG_DWORD    0x10\n"), std::string::npos) << q.out;
+    // The operation is named in any case; /s of ADD is still the list separator.
+    EXPECT_EQ(Reg(pc_, "Add 'HKLM\\SOFTWARE\\Acme' /v L /t REG_MULTI_SZ /s , /d x,y /f").status, 0);
+    q = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme' /v L");
+    EXPECT_NE(q.out.find("    L    REG_MULTI_SZ    x\\0y\n"), std::string::npos) << q.out;
 
     EXPECT_EQ(Reg(pc_, "delete 'HKLM\\SOFTWARE\\Acme' /f").status, 0);
     EXPECT_EQ(Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme'").status, 1);

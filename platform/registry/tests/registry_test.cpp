@@ -224,6 +224,9 @@ TEST(RegistryFile, ImportRejectsBadInputNamingTheLineAndChangesNothing) {
         {"Windows Registry Editor Version 5.00\n\n\"a\"=\"1\"\n", "t.reg:3"},
         {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=\"open\n", "t.reg:4"},
         {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=dword:123456789\n", "t.reg:4"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=hex(123456789):00\n", "t.reg:4"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=hex(fffffffffffffffffffff):00\n",
+         "t.reg:4"},
     };
     for (const auto& c : cases) {
         try {
@@ -235,6 +238,28 @@ TEST(RegistryFile, ImportRejectsBadInputNamingTheLineAndChangesNothing) {
         std::string out;
         EXPECT_FALSE(plat::registry::ExportText(*m, "HKLM\\X", out)) << c.text;
     }
+}
+
+TEST_F(RegistryTest, NamesWithALineBreakAreRefusedSoTheHiveStaysReadable) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    const BYTE one[] = {'1', 0};
+    EXPECT_EQ(RegSetValueEx(key, "a\nb", 0, REG_SZ, one, 2), ERROR_INVALID_PARAMETER);
+    HKEY created = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(key, "sub\nkey", 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(created, nullptr);
+    // Other odd characters are stored and read back.
+    EXPECT_EQ(RegSetValueEx(key, "tab\there \"quoted\" [x]", 0, REG_SZ, one, 2), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    std::ifstream in(machine_->DataPath("registry/HKLM.reg"), std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto copy = net_.AddMachine("COPY");
+    ASSERT_NO_THROW(plat::registry::ImportText(*copy, file, "HKLM.reg"));
+    std::string out;
+    ASSERT_TRUE(plat::registry::ExportText(*copy, "HKLM\\SOFTWARE\\Acme", out));
+    EXPECT_NE(out.find("\"tab\there \\\"quoted\\\" [x]\"=\"1\""), std::string::npos) << out;
 }
 
 TEST(RegistryFile, EveryValueTypeSurvivesImportAndExport) {

@@ -199,7 +199,7 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
             } else if (flag == "va") {
                 o.allValues = true;
             } else if (flag == "s") {
-                if (std::string(argv[1]) == "add" || std::string(argv[1]) == "ADD") {
+                if (EqualsNoCase(argv[1], "add")) {
                     if (!next(o.separator)) return "Invalid syntax.";
                     o.hasSeparator = true;
                 } else {
@@ -376,8 +376,8 @@ int Delete(const Options& o) {
             std::string n;
             DWORD type;
             std::vector<BYTE> data;
-            while (ReadValueAt(key, 0, n, type, data) && RegDeleteValue(key, n.c_str()) == ERROR_SUCCESS) {
-            }
+            while (rc == ERROR_SUCCESS && ReadValueAt(key, 0, n, type, data))
+                rc = RegDeleteValue(key, n.c_str());
         } else {
             rc = RegDeleteValue(key, name.c_str());
         }
