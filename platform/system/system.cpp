@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/base/errors.h"
@@ -37,6 +38,13 @@ struct ProcessObject {
 
 std::mutex gMutex;
 std::set<ProcessObject*> gProcesses;
+// Started programs whose handle was closed before they ended: collected when they have, so that
+// a long-lived starter (a host that starts the exporter again and again) leaves no zombies.
+std::vector<pid_t> gUnwaited;
+
+void ReapUnwaitedLocked() {
+    std::erase_if(gUnwaited, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
 std::map<HANDLE, std::shared_ptr<plat::KernelObject>> gObjects;
 int gNextFakePid = 4000;
 
@@ -227,6 +235,8 @@ BOOL CloseHandle(HANDLE handle) {
     std::lock_guard lock(gMutex);
     auto* p = static_cast<ProcessObject*>(handle);
     if (gProcesses.erase(p)) {
+        if (p->pid && !p->done) gUnwaited.push_back(p->pid);
+        ReapUnwaitedLocked();
         delete p;
         return TRUE;
     }

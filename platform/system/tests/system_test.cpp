@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/registry/registry.h"
 #include "platform/system/system.h"
@@ -64,6 +66,24 @@ TEST_F(ProcessStart, AProjectProgramReallyRunsOnItsMachine) {
     std::string text;
     ASSERT_TRUE(plat::registry::ExportText(*m_, "HKLM\\SOFTWARE\\Started By", text));
     EXPECT_NE(text.find("\"Who\"=\"child\""), std::string::npos);
+}
+
+TEST_F(ProcessStart, AProgramWhoseHandleWasClosedLeavesNoZombie) {
+    auto prog = m_->Folder() / "drive_c" / "Tools" / "reg.exe";
+    std::filesystem::create_directories(prog.parent_path());
+    std::filesystem::create_symlink(plat::testing::BinPath("reg"), prog);
+    std::string cmd = "\"C:\\Tools\\reg.exe\" query HKLM";
+    win::PROCESS_INFORMATION pi;
+    win::STARTUPINFO si;
+    ASSERT_TRUE(win::CreateProcess(nullptr, cmd.data(), nullptr, nullptr, 0, 0, nullptr, nullptr, &si, &pi));
+    const auto pid = pi.dwProcessId;
+    win::CloseHandle(pi.hProcess);  // as the starters do: no wait, no handle kept
+    const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+    for (int i = 0; i < 200 && std::filesystem::exists(proc); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Start("\"C:\\Program.exe\"");  // any later start collects what has ended
+    }
+    EXPECT_FALSE(std::filesystem::exists(proc));
 }
 
 TEST(CommandLine, WordsSplitAsACProgramsStartupDoes) {
