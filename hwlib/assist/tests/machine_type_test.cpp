@@ -228,9 +228,10 @@ TEST_F(MachineTypeTest, EditionFromTheProductKey) {
         {"\"kal\"", 0},
         {nullptr, 0},
         {"\"QD\\\\\"", 0},
-        {"hex:51,44,00", 50},        // the registry type plays no part
-        {"\"ZEL45678901234\"", 0},   // 15 characters and the terminator fit
-        {"\"ZEL456789012345\"", 0},  // 17 bytes do not fit
+        {"hex:51,44,00", 50},  // the registry type plays no part
+        // "KAL" and its terminator padded to 16 bytes fit the buffer; 17 bytes do not.
+        {"hex:4b,41,4c,00,00,00,00,00,00,00,00,00,00,00,00,00", 30},
+        {"hex:4b,41,4c,00,00,00,00,00,00,00,00,00,00,00,00,00,00", 0},
     };
     for (const auto& c : cases) {
         auto m = Use(false);
