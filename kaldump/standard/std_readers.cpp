@@ -150,9 +150,15 @@ class StdRead {
 
     GroupValueTable ReadWalkRows() {
         const Variant set = RunQuery(engine_.ExportMachineName(), reader_.countedClass);
+        // Without a set the second walk cannot start either: its failure is the query's again.
+        std::optional<vb::Error> unwalkable;
+        if (!set.IsObject() && PendingError())
+            unwalkable.emplace(PendingError().Number, PendingError().Description,
+                               PendingError().Source);
         const SHORT count = CountInstances(set);
         LogPoint();
         GroupValueTable table = Fresh(count);
+        if (unwalkable) PendingError().Set(*unwalkable);
         SHORT r = 0;
         Walk(set, [&](IDispatch* instance) {
             const auto index = static_cast<std::size_t>(r);
@@ -315,11 +321,19 @@ class StdRead {
             return;
         }
         const std::optional<Variant> pack = Read(instance, row.secondProperty);
+        // Without a service pack (Null or empty) the version stands alone, as the views show it.
+        if (pack && pack->IsNull()) {
+            slot = *version;
+            return;
+        }
         if (Missing(pack)) {
             slot = Variant(NoValueText());
             return;
         }
-        Resumed([&] { slot = Variant(vb::CStr(*version) + " " + vb::CStr(*pack)); });
+        Resumed([&] {
+            const std::string servicePack = vb::CStr(*pack);
+            slot = servicePack.empty() ? *version : Variant(vb::CStr(*version) + " " + servicePack);
+        });
     }
 
     // Codes 1 to 4 name the scan-mode table's slots 0 to 3; any other value names nothing.

@@ -130,6 +130,37 @@ TEST_F(StandardSectionTest, MissingClassesShowNoValueTextAndLogUnderTheirGroup) 
     EXPECT_EQ(Log().size(), 8u);
 }
 
+// A namespace that cannot be bound: every reader shows its failure values, and each log point
+// of a reader logs, the second walk of a two-walk reader included.
+TEST_F(StandardSectionTest, ANamespaceThatCannotBeBoundIsLoggedAtEveryLogPoint) {
+    AddMachine("", "[wmi]\naccess = deny\n");
+    const std::string text = Export();
+    const std::string nv = kNoValue;
+    const struct {
+        int group;
+        Values values;
+        std::size_t entries;
+    } cases[] = {
+        {1, Set(7, nv), 2},
+        {3, Set(6, nv), 1},
+        {4, Set(6, nv), 2},
+        {5, Join({{"1"}, Set(7, nv)}), 1},
+        {12, Join({{"1"}, Set(16, nv)}), 2},
+        {20, Set(17, nv), 2},
+        {25, Set(10, nv), 2},
+    };
+    for (const auto& c : cases) {
+        const auto& reader = kal::dump::StdReaderOf(c.group);
+        SCOPED_TRACE(reader.place);
+        EXPECT_EQ(BlockValues(text, std::string(kal::basics::Group(c.group).displayName)),
+                  c.values);
+        const auto entries = LogOf(std::string(reader.place));
+        EXPECT_EQ(entries.size(), c.entries);
+        for (const auto& entry : entries)
+            EXPECT_TRUE(entry.error.starts_with("-2147217405 ")) << entry.error;
+    }
+}
+
 // Keys fetched 1 to the count: a key that is not found gives a row of NoValueText, never the
 // instance before, and its failure is logged even when decoders run after it.
 TEST_F(StandardSectionTest, AKeyThatIsNotFoundGivesNoValuesAndIsLogged) {
@@ -191,7 +222,7 @@ instance of Win32_VideoController { DeviceID = "V2"; CurrentScanMode = 5; };
         {"DMTF|General Information|001", 3, ""},
         {"DMTF|Operating System|001", 0, "2"},
         {"DMTF|Operating System|001", 1, "2000"},
-        {"DMTF|Operating System|001", 2, nv},
+        {"DMTF|Operating System|001", 2, "5.0"},  // no service pack: the version alone
         {"DMTF|Operating System|001", 4, "\\Device\\harddiskVolume2"},
         {"DMTF|Operating System|001", 7, "2000"},
         {"DMTF|Physical Container Global Table|001", 0, "Notebook"},
