@@ -37,4 +37,16 @@ win::HRESULT InstallResources(const MachinePtr& machine, std::string_view compon
     return InstallServer(machine, "C:\\Program Files\\Kalvorn\\Resources\\KALRES.DLL", "libkalresources.so");
 }
 
+std::map<int, std::string> SampleResourceTexts(std::string_view component) {
+    std::ifstream in(SourcePath("samples/network/NB-SALES01/drive_c/Program Files/Kalvorn/Resources") /
+                     (std::string(component) + ".txt"));
+    std::map<int, std::string> texts;
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || line[0] == ';' || tab == std::string::npos) continue;
+        texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return texts;
+}
+
 }  // namespace plat::testing

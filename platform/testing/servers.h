@@ -21,4 +21,7 @@ win::HRESULT InstallServer(const MachinePtr& machine, std::string_view windowsPa
 win::HRESULT InstallResources(const MachinePtr& machine, std::string_view component,
                               const std::map<int, std::string>& texts);
 
+// The numbered texts of a component as the sample notebook installs them (its texts file).
+std::map<int, std::string> SampleResourceTexts(std::string_view component);
+
 }  // namespace plat::testing

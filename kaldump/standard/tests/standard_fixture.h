@@ -38,15 +38,7 @@ inline const std::filesystem::path& SampleMachine() {
 
 // The sample's texts of one resource component.
 inline std::map<int, std::string> SampleTexts(const std::string& component) {
-    std::map<int, std::string> texts;
-    std::istringstream in(
-        Bytes(SampleMachine() / "drive_c/Program Files/Kalvorn/Resources" / (component + ".txt")));
-    for (std::string line; std::getline(in, line);) {
-        const auto tab = line.find('\t');
-        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-        texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
-    }
-    return texts;
+    return plat::testing::SampleResourceTexts(component);
 }
 
 // The sample notebook's class declarations, without its instances and providers.

@@ -105,15 +105,7 @@ class StdCtl : public ::testing::Test {
     }
     // The sample set-up's texts of the component, with `changes`.
     void InstallBasicsTexts(const std::map<int, std::string>& changes) {
-        std::ifstream in(plat::testing::SourcePath(
-            "samples/network/NB-SALES01/drive_c/Program Files/Kalvorn/Resources/KALBasics.txt"));
-        std::map<int, std::string> texts;
-        std::string line;
-        while (std::getline(in, line)) {
-            auto tab = line.find('\t');
-            if (tab == std::string::npos || line[0] == ';' || line[0] == '#') continue;
-            texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
-        }
+        std::map<int, std::string> texts = plat::testing::SampleResourceTexts("KALBasics");
         ASSERT_GT(texts.size(), 500u);
         for (const auto& [n, text] : changes) texts[n] = text;
         ASSERT_EQ(plat::testing::InstallResources(pc_, "KALBasics", texts), S_OK);

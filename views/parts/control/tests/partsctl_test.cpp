@@ -86,15 +86,7 @@ class PartsCtl : public ::testing::Test {
     }
     // The sample set-up's texts of the component, with `changes`.
     void InstallPiecesTexts(const std::map<int, std::string>& changes) {
-        std::ifstream in(plat::testing::SourcePath(
-            "samples/network/NB-SALES01/drive_c/Program Files/Kalvorn/Resources/KALPieces.txt"));
-        std::map<int, std::string> texts;
-        std::string line;
-        while (std::getline(in, line)) {
-            auto tab = line.find('\t');
-            if (tab == std::string::npos || line[0] == '#' || line[0] == ';') continue;
-            texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
-        }
+        std::map<int, std::string> texts = plat::testing::SampleResourceTexts("KALPieces");
         ASSERT_GE(texts.size(), 40u);
         for (const auto& [n, text] : changes) texts[n] = text;
         ASSERT_EQ(plat::testing::InstallResources(pc_, "KALPieces", texts), S_OK);
