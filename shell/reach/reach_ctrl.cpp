@@ -1,12 +1,11 @@
 #include "shell/reach/reach_ctrl.h"
 
-#include <cstring>
 #include <string>
 
 #include "hwlib/common/product_key.h"
 #include "hwlib/common/reg_value.h"
-#include "platform/system/system.h"
 #include "shell/common/access_contract.h"
+#include "shell/common/machine_access.h"
 
 namespace kal::reach {
 
@@ -20,41 +19,8 @@ constexpr std::size_t kReadPathSize = 256;
 constexpr std::size_t kWritePathSize = 512;
 constexpr std::size_t kDataSize = 256;
 constexpr DWORD kValueSize = 512;
-constexpr std::size_t kCommandSize = 256;
 
 bool Fits(const std::string& text, std::size_t size) { return text.size() < size; }
-
-// The value at `subKey` below the version subkey of `machine`, as text up to its first NUL.
-bool ReadVersionText(const std::string& machine, const std::string& subKey, const char* valueName,
-                     std::size_t pathSize, std::string& text) {
-    char path[common::kMachinePathSize];
-    if (!common::BuildVersionKeyPath(machine.c_str(), path, static_cast<DWORD>(pathSize))) return false;
-    std::string keyPath = std::string(path) + "\\" + subKey;
-    if (!Fits(keyPath, pathSize)) return false;
-    char value[kValueSize] = {};
-    if (!common::QueryMachineValue(machine.c_str(), HKEY_LOCAL_MACHINE, keyPath.c_str(), valueName,
-                                   reinterpret_cast<BYTE*>(value), kValueSize))
-        return false;
-    text.assign(value, common::TextLength(value, kValueSize));
-    return true;
-}
-
-bool ReadPathName(std::string& pathName) {
-    return ReadVersionText("", "", "PathName", kReadPathSize, pathName) && Fits(pathName, kReadPathSize);
-}
-
-// Starts a command line as the control's programs are started; it keeps no handle.
-bool StartProgram(std::string commandLine) {
-    if (!Fits(commandLine, kCommandSize)) return false;
-    STARTUPINFO startup{};
-    PROCESS_INFORMATION process{};
-    constexpr DWORD kCreateDefaultErrorMode = 0x04000000;
-    if (!CreateProcess(nullptr, commandLine.data(), nullptr, nullptr, FALSE, kCreateDefaultErrorMode,
-                       nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hProcess);
-    return true;
-}
 
 }  // namespace
 
@@ -101,42 +67,40 @@ void CKALReachCtrl::GetRegSZValue(plat::DispCall& call) {
     std::string value;
     bool done = MatchAccessKey(call[0].AsString(), ReadAccessKey(), machine) &&
                 Fits(machine, kMachineSize) &&
-                ReadVersionText(machine, call[1].AsString(), call[2].AsString().c_str(), kReadPathSize, value);
+                shell::ReadVersionText(machine, call[1].AsString(), call[2].AsString().c_str(),
+                                       kReadPathSize, kValueSize, value);
     status = Variant(LONG{done ? 1 : 0});
     call.Return(Variant(done ? value : std::string()));
 }
 
 void CKALReachCtrl::SetRegSZValue(plat::DispCall& call) {
-    std::string machine;
+    std::string machine, keyPath;
     const std::string& data = call[3].AsString();
-    char path[common::kMachinePathSize];
-    bool done = MatchAccessKey(call[0].AsString(), WriteAccessKey(), machine) && Fits(machine, kMachineSize) &&
-                Fits(data, kDataSize) &&
-                common::BuildVersionKeyPath(machine.c_str(), path, static_cast<DWORD>(kWritePathSize));
-    if (done) {
-        std::string keyPath = std::string(path) + "\\" + call[1].AsString();
-        done = Fits(keyPath, kWritePathSize) &&
-               common::SetMachineStringValue(machine.c_str(), keyPath.c_str(), call[2].AsString().c_str(),
-                                             data.c_str());
-    }
+    bool done = MatchAccessKey(call[0].AsString(), WriteAccessKey(), machine) &&
+                Fits(machine, kMachineSize) && Fits(data, kDataSize) &&
+                shell::VersionKeyPath(machine, call[1].AsString(), kWritePathSize, keyPath) &&
+                common::SetMachineStringValue(machine.c_str(), keyPath.c_str(),
+                                              call[2].AsString().c_str(), data.c_str());
     call.Return(Variant(LONG{done ? 1 : 0}));
 }
 
 void CKALReachCtrl::GetBannerString(plat::DispCall& call) {
     std::string banner;
-    bool shown = ReadVersionText("", "", "BannerString", kValueSize, banner) && !banner.empty();
+    bool shown = shell::ReadVersionText("", "", "BannerString", kValueSize, kValueSize, banner) &&
+                 !banner.empty();
     call.Return(Variant(std::string(shown ? "1" : "0")));
 }
 
 void CKALReachCtrl::RunApp(plat::DispCall& call) {
     std::string pathName;
-    bool done = ReadPathName(pathName) && StartProgram("WSCRIPT \"" + pathName + "\\KALVitals.vbs\"");
+    bool done = shell::ReadProgramFolder(pathName) &&
+                shell::StartProgram("WSCRIPT \"" + pathName + "\\KALVitals.vbs\"");
     call.Return(Variant(LONG{done ? 1 : 0}));
 }
 
 void CKALReachCtrl::ExportLog(plat::DispCall& call) {
     std::string pathName;
-    if (!ReadPathName(pathName)) {
+    if (!shell::ReadProgramFolder(pathName)) {
         call.Return(Variant(LONG{0}));
         return;
     }
@@ -151,7 +115,7 @@ void CKALReachCtrl::ExportLog(plat::DispCall& call) {
         }
     }
     // Quoted, so that a folder with blanks cannot start another program in its place.
-    call.Return(Variant(LONG{StartProgram("\"" + pathName + "\\KALDump.exe\"") ? 1 : 0}));
+    call.Return(Variant(LONG{shell::StartProgram("\"" + pathName + "\\KALDump.exe\"") ? 1 : 0}));
 }
 
 }  // namespace kal::reach
