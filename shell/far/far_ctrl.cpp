@@ -87,6 +87,17 @@ Variant Result(bool done) {
     return Variant(LONG{done ? 1 : 0});
 }
 
+// The start of a member that reports a status: a wrong key answers the empty text with status
+// 0; a version path that cannot be built, the empty text with the status untouched.
+bool KeyedVersionPath(plat::DispCall& call, std::size_t keyArgument, DISPID id, Variant& status,
+                      const std::string& machine, const std::string& subKey, std::string& path) {
+    bool keyed = KeyMatches(call, keyArgument, id);
+    if (keyed && shell::VersionKeyPath(machine, subKey, kPathSize, path)) return true;
+    if (!keyed) status = Variant(LONG{0});
+    call.Return(Variant(std::string()));
+    return false;
+}
+
 }  // namespace
 
 CKALFarCtrl::CKALFarCtrl(plat::ModuleCounts& counts)
