@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -399,6 +402,60 @@ TEST_F(FarTest, TheControlShowsAWhiteSurface) {
     ASSERT_EQ(control->Start(), S_OK);
     EXPECT_EQ(control->ControlSurface().BackColor(), plat::ui::Rgb(255, 255, 255));
     control->Stop();
+}
+
+}  // namespace
+}  // namespace kal::far::testing
+
+namespace kal::far::testing {
+namespace {
+
+// The registry's default text of a key of this machine: "" when it has none, "<none>" when the
+// key is missing.
+std::string DefaultText(const std::string& keyPath) {
+    HKEY key;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "<none>";
+    char text[512] = {};
+    DWORD size = sizeof text - 1;
+    LONG rc = RegQueryValueEx(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? text : "";
+}
+
+TEST_F(FarTest, RegisteredAsAVisibleControlSafeForScripting) {
+    const std::string clsid = "Software\\Classes\\CLSID\\{69E850A9-2335-4780-B263-FC61526F6DD7}";
+    EXPECT_EQ(DefaultText(clsid), "KALFar Control");
+    EXPECT_EQ(DefaultText(clsid + "\\MiscStatus\\1"), std::to_string(0x20191));
+    EXPECT_EQ(DefaultText(clsid + "\\ProgID"), "KALFAR.KALFarCtrl.1");
+    EXPECT_EQ(DefaultText(clsid + "\\TypeLib"), "{019933A6-8CAB-4CF4-8385-C9AA62EF47BC}");
+    EXPECT_EQ(DefaultText("Software\\Classes\\CLSID\\{54C5C929-DF86-4256-8391-84B8A1073008}"),
+              "KALFar Property Page");
+    EXPECT_NE(
+        DefaultText(clsid + "\\Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}"),
+        "<none>");
+}
+
+// The control host program, as a person runs it on the console.
+TEST_F(FarTest, ControlHostShowsTheControlAndCallsItsMembers) {
+    std::string command = "KAL_MACHINE='" + admin_->Folder().string() + "' '" +
+                          plat::testing::BinPath("controlhost").string() +
+                          "' KALFAR.KALFarCtrl.1 'call GetMachineCnt " + Key(2) +
+                          "' 'call GetMachineName 3 " + Key(1) + "' 'call GetInstallPath " +
+                          Key(1) + "' 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0) << out;
+    EXPECT_NE(out.find("  Control KALFarCtrl1 0,0 1200x1200: KALFAR.KALFarCtrl.1\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n= 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n= NB\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("GetInstallPath " + Key(1) + "\n= \n"), std::string::npos)
+        << "another member's key: " << out;
 }
 
 }  // namespace
