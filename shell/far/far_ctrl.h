@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ui/control.h"
+#include "shell/common/control_registration.h"
 #include "shell/far/machine_list.h"
 
 namespace kal::far {
@@ -57,12 +58,6 @@ class CKALFarCtrl : public plat::ui::ControlObject<CKALFarCtrl> {
 };
 
 // The property page: registered with the control, opened by nothing.
-class CKALFarPropPage : public plat::ComObject<win::IUnknown> {
-  public:
-    explicit CKALFarPropPage(plat::ModuleCounts& counts) : counted_(counts) {}
-
-  private:
-    plat::CountedObject counted_;
-};
+using CKALFarPropPage = shell::AccessControlPropPage;
 
 }  // namespace kal::far

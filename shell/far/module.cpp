@@ -31,10 +31,8 @@ const shell::AccessControlServer& Server() {
 using namespace kal::far;
 
 KAL_COM_EXPORT win::HRESULT DllGetClassObject(win::REFCLSID clsid, win::REFIID iid, void** object) {
-    if (clsid == Server().pageClsid)
-        return plat::GetClassObjectFor<CKALFarPropPage>(clsid, Server().pageClsid, iid, object,
-                                                        gCounts);
-    return plat::GetClassObjectFor<CKALFarCtrl>(clsid, kFarClsid, iid, object, gCounts);
+    return kal::shell::GetAccessControlClassObject<CKALFarCtrl>(Server(), clsid, iid, object,
+                                                                gCounts);
 }
 
 KAL_COM_EXPORT win::HRESULT DllCanUnloadNow() {

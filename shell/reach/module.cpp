@@ -32,9 +32,8 @@ const shell::AccessControlServer& Server() {
 using namespace kal::reach;
 
 KAL_COM_EXPORT win::HRESULT DllGetClassObject(win::REFCLSID clsid, win::REFIID iid, void** object) {
-    if (clsid == Server().pageClsid)
-        return plat::GetClassObjectFor<CKALReachPropPage>(clsid, Server().pageClsid, iid, object, gCounts);
-    return plat::GetClassObjectFor<CKALReachCtrl>(clsid, kReachClsid, iid, object, gCounts);
+    return kal::shell::GetAccessControlClassObject<CKALReachCtrl>(Server(), clsid, iid, object,
+                                                                  gCounts);
 }
 
 KAL_COM_EXPORT win::HRESULT DllCanUnloadNow() { return gCounts.CanUnloadNow(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui/control.h"
+#include "shell/common/control_registration.h"
 
 namespace kal::reach {
 
@@ -28,12 +29,6 @@ private:
 };
 
 // The property page: registered with the control, opened by nothing.
-class CKALReachPropPage : public plat::ComObject<win::IUnknown> {
-public:
-    explicit CKALReachPropPage(plat::ModuleCounts& counts) : counted_(counts) {}
-
-private:
-    plat::CountedObject counted_;
-};
+using CKALReachPropPage = shell::AccessControlPropPage;
 
 }  // namespace kal::reach
