@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hwlib/common/product_key.h"
+#include "hwlib/common/reg_key.h"
 #include "hwlib/common/reg_value.h"
 #include "platform/devices/devices.h"
 #include "platform/registry/registry.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr const char* kFadtKey = "HARDWARE\\ACPI\\FADT";
 constexpr const char* kDsdtKey = "HARDWARE\\ACPI\\DSDT";
 constexpr const char* kTableValue = "00000000";
-constexpr DWORD kNameRoom = 256;
 
 // IAPC_BOOT_ARCH's low byte in the FADT, and its LEGACY_DEVICES bit.
 constexpr std::size_t kBootArchOffset = 109;
@@ -27,35 +27,7 @@ constexpr BYTE kLegacyDevices = 0x01;
 constexpr std::size_t kOemIdOffset = 10;
 constexpr std::size_t kOemIdLength = 6;
 
-// Closes a key on every way out of a search.
-class Key {
-  public:
-    Key() = default;
-    ~Key() {
-        if (open_) RegCloseKey(key_);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-
-    bool Open(HKEY parent, const std::string& path, REGSAM sam) {
-        open_ = RegOpenKeyEx(parent, path.c_str(), 0, sam, &key_) == ERROR_SUCCESS;
-        return open_;
-    }
-    bool SubKey(DWORD index, std::string& name) const {
-        char buffer[kNameRoom];
-        DWORD room = kNameRoom;
-        if (RegEnumKeyEx(key_, index, buffer, &room, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            return false;
-        name.assign(buffer, room);
-        return true;
-    }
-    HKEY Handle() const { return key_; }
-
-  private:
-    HKEY key_ = nullptr;
-    bool open_ = false;
-};
+using Key = common::RegKey;
 
 // The whole stored table: its size first, then the bytes.
 bool ReadTable(HKEY key, std::vector<BYTE>& table) {
