@@ -15,9 +15,9 @@ std::int32_t CellIndex(const plat::ui::FlexGrid& grid, std::int32_t row, std::in
     return static_cast<std::int32_t>(index);
 }
 
-void GroupCellColors(plat::ui::FlexGrid& grid) {
+void GroupCellColors(plat::ui::FlexGrid& grid, win::LONG foreColor) {
     grid.SetCellBackColor(kGroupCellBackColor);
-    grid.SetCellForeColor(kGroupCellForeColor);
+    grid.SetCellForeColor(foreColor);
     grid.SetCellAlignment(kGroupCellAlignment);
 }
 

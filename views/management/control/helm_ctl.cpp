@@ -1,13 +1,12 @@
 #include "views/management/control/helm_ctl.h"
 
-#include <array>
-
 #include "platform/automation/vb.h"
 #include "platform/ui/module_state.h"
 #include "shell/common/access_contract.h"
 #include "views/common/grid_look.h"
 #include "views/common/grid_scroll.h"
 #include "views/management/control/customize_form.h"
+#include "views/management/control/item_grid.h"
 
 namespace kal::management {
 
@@ -16,10 +15,6 @@ using namespace win;
 namespace {
 
 plat::ui::ModuleState<HelmModule> gModule;
-
-constexpr int kGroupCol = 0;
-constexpr int kLabelCol = 1;
-constexpr int kValueCol = 2;
 
 constexpr const char* kErrorTitle = "Management Info - Error";
 
@@ -34,30 +29,33 @@ plat::com::TypeLibraryInfo StewardLibrary(const GUID& libid, const IID& dispIid,
 const HelmEdition& StewardEdition() {
     static const HelmEdition edition{
         {StewardLibrary(plat::ConstGuid("{8F04474D-FC84-4E0F-9E46-D3163BAB55CC}"),
-                       plat::ConstGuid("{9332B84C-5FC9-410D-B892-DA0117709FD8}"),
-                       plat::ConstGuid("{6646F75F-CF8D-4A81-A014-16381E574289}")),
+                        plat::ConstGuid("{9332B84C-5FC9-410D-B892-DA0117709FD8}"),
+                        plat::ConstGuid("{6646F75F-CF8D-4A81-A014-16381E574289}")),
          plat::ConstGuid("{0CC3A15E-0F02-4BF4-A6E5-A6055F2E22C0}"), "KALSteward.KALHelmCtl"},
-        0x6003000D, true};
+        0x6003000D,
+        true};
     return edition;
 }
 
 const HelmEdition& StewardQDEdition() {
     static const HelmEdition edition{
         {StewardLibrary(plat::ConstGuid("{B8511F29-0E3A-4998-9C9C-7845EB58EAE3}"),
-                       plat::ConstGuid("{2C7191A3-4080-4ED6-9276-74B953828568}"),
-                       plat::ConstGuid("{2099862C-FC02-430C-9D72-560AC9FB27A9}")),
+                        plat::ConstGuid("{2C7191A3-4080-4ED6-9276-74B953828568}"),
+                        plat::ConstGuid("{2099862C-FC02-430C-9D72-560AC9FB27A9}")),
          plat::ConstGuid("{A6989FB0-5A90-4BB6-93BF-8CF2B21909A6}"), "KALStewardQD.KALHelmCtl"},
-        0x60030011, true};
+        0x60030011,
+        true};
     return edition;
 }
 
 const HelmEdition& StewardZelEdition() {
     static const HelmEdition edition{
         {StewardLibrary(plat::ConstGuid("{07AED430-AF5D-4D5C-BAA0-F14B28E96572}"),
-                       plat::ConstGuid("{F11BB98C-9F85-4BBB-BA42-4379AA39D7C7}"),
-                       plat::ConstGuid("{FB423816-BF4C-4507-8247-9F7CE3EE9596}")),
+                        plat::ConstGuid("{F11BB98C-9F85-4BBB-BA42-4379AA39D7C7}"),
+                        plat::ConstGuid("{FB423816-BF4C-4507-8247-9F7CE3EE9596}")),
          plat::ConstGuid("{F30A4CD2-CC92-4A4A-8712-91AAA0969676}"), "KALStewardZel.KALHelmCtl"},
-        0x60030010, false};
+        0x60030010,
+        false};
     return edition;
 }
 
@@ -105,10 +103,10 @@ void KALHelmCtl::Initialize() {
     module.management.noValueText = view.Text(kNoValueTextId, kNoValueEnglish);
     module.rowCounter = 0;
     if (ReadManagementItems(module.management) >= 1) ErrorMessage(102, "Failed to create object.");
-    SetItemColumns();
-    SetItemHeader();
+    SetItemColumns(*grid_);
+    SetItemHeader(*grid_, view);
     FillManagementGrid();
-    PaintItemRows();
+    PaintItemRows(*grid_);
     if (grid_->Rows() > 1) {
         grid_->SetCol(kLabelCol);
         grid_->SetRow(1);
@@ -137,83 +135,15 @@ void KALHelmCtl::ViewCustomizeWindow(plat::DispCall&) {
     }
 }
 
-void KALHelmCtl::SetItemColumns() {
-    double width = grid_->Width();
-    grid_->SetColWidth(kGroupCol, vb::CLng(Variant(width * 0.2)));
-    grid_->SetColWidth(kLabelCol, vb::CLng(Variant(width * 0.35)));
-    grid_->SetColWidth(kValueCol, vb::CLng(Variant(width * 0.5)));
-}
-
-void KALHelmCtl::SetItemHeader() {
-    ManagementTemplate view(gModule->management);
-    auto [item, value] = view.Texts(901, "Item", 902, "Value");
-    grid_->SetTextArray(views::CellIndex(*grid_, 0, kLabelCol), item);
-    grid_->SetTextArray(views::CellIndex(*grid_, 0, kValueCol), value);
-    grid_->SetRow(0);
-    for (int col : {kGroupCol, kLabelCol, kValueCol}) {
-        grid_->SetCol(col);
-        grid_->SetCellAlignment(plat::ui::flexAlignCenterCenter);
-    }
-}
-
 void KALHelmCtl::FillManagementGrid() {
     HelmModule& module = gModule.Get();
     ManagementTemplate view(module.management);
-    std::array<std::string, kManagementGroups.size()> groups;
-    bool resources = view.OpenResourceProvider();
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        LONG id = kManagementGroups[g].labelId;
-        groups[g] = resources ? view.ResourceString(id) : std::string(kManagementGroups[g].english);
-    }
     module.rowCounter = 0;
-    for (const ManagementItem& item : kManagementItems) {
-        if (!ThisEdition().ownerStringRow && item.ordinal == kOwnerStringItem) continue;
-        std::string label = view.Text(item.labelId, item.english);
-        const std::string value =
-            module.management.values[static_cast<std::size_t>(item.ordinal - 1)];
-        AddItemRow(groups[static_cast<std::size_t>(item.group)], label, value);
-        if (item.fitted) FitRowToLines(module.rowCounter, value);
-    }
-    grid_->SetMergeCells(plat::ui::flexMergeFree);
-    grid_->SetMergeCol(kGroupCol, true);
-    grid_->SetMergeRow(0, true);
-    grid_->SetColAlignment(plat::ui::flexAlignLeftCenter);
-    grid_->SetRows(grid_->Rows() - 1);
-    for (LONG r = 1; r < grid_->Rows(); ++r) {
-        grid_->SetRow(r);
-        grid_->SetCol(kLabelCol);
-        grid_->SetCellAlignment(plat::ui::flexAlignLeftTop);
-        grid_->SetCol(kGroupCol);
-        views::GroupCellColors(*grid_);
-    }
-}
-
-void KALHelmCtl::AddItemRow(const std::string& group, const std::string& label,
-                            const std::string& value) {
-    HelmModule& module = gModule.Get();
-    grid_->AddItem(group + "\t" + label + "\t" + value, LONG{module.rowCounter} + 1);
-    module.rowCounter = static_cast<std::int16_t>(module.rowCounter + 1);
-}
-
-void KALHelmCtl::FitRowToLines(std::int16_t row, const std::string& value) {
-    LONG lines = 1;
-    for (std::size_t at = value.find("\r\n"); at != std::string::npos;
-         at = value.find("\r\n", at + 1))
-        ++lines;
-    grid_->SetCol(kValueCol);
-    grid_->SetRow(row);
-    grid_->SetCellAlignment(plat::ui::flexAlignLeftTop);
-    grid_->SetRowHeight(row, lines * grid_->RowHeight(row));
-}
-
-void KALHelmCtl::PaintItemRows() {
-    for (LONG r = 1; r < grid_->Rows(); ++r) {
-        grid_->SetRow(r);
-        for (int col : {kLabelCol, kValueCol}) {
-            grid_->SetCol(col);
-            grid_->SetCellBackColor(views::AlternateRowColors(r));
-        }
-    }
+    FillItemGrid(*grid_, view, module.management.values, module.rowCounter,
+                 {ThisEdition().ownerStringRow,
+                  [](const ManagementItem&) { return true; },
+                  {},
+                  views::kGroupCellForeColor});
 }
 
 }  // namespace kal::management

@@ -59,12 +59,7 @@ class KALHelmCtl : public plat::ui::ControlObject<KALHelmCtl, views::TemplateObj
 
   private:
     void ViewCustomizeWindow(plat::DispCall& call);
-    void SetItemColumns();
-    void SetItemHeader();
     void FillManagementGrid();
-    void AddItemRow(const std::string& group, const std::string& label, const std::string& value);
-    void FitRowToLines(std::int16_t row, const std::string& value);
-    void PaintItemRows();
     void ErrorMessage(win::LONG id, const char* english);
 
     plat::CountedObject counted_;

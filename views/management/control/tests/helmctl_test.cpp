@@ -22,17 +22,16 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/host.h"
+#include "views/common/tests/view_page.h"
+#include "views/management/tests/customize_settings.h"
 #include "views/management/tests/management_mof.h"
 
 namespace {
 
 using namespace win;
 using plat::ui::FlexGrid;
-using Texts = std::vector<std::string>;
-using Settings = std::map<std::string, std::string>;  // "Subkey\Value" -> text
+using namespace kal::management::testing;
 
-constexpr const char* kOrvanel = "C:\\Program Files\\Kalvorn\\Orvanel\\";
-constexpr const char* kVersionKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kalvorn\\KALVORN Orvanel\\3.10";
 constexpr LONG kGroupBack = plat::ui::Rgb(129, 148, 190);
 constexpr LONG kWhite = plat::ui::Rgb(255, 255, 255);
 constexpr LONG kLight = plat::ui::Rgb(242, 245, 254);
@@ -47,24 +46,6 @@ struct Edition {
 const Edition kSteward{"KALSteward", "KALSteward.KALHelmCtl", 0x6003000D, true};
 const Edition kStewardQD{"KALStewardQD", "KALStewardQD.KALHelmCtl", 0x60030011, true};
 const Edition kStewardZel{"KALStewardZel", "KALStewardZel.KALHelmCtl", 0x60030010, false};
-
-const Texts kLabels = {"Model",
-                       "Manufacturer",
-                       "Serial Number",
-                       "UUID",
-                       "BIOS Version",
-                       "Caption",
-                       "Version",
-                       "Owner",
-                       "Organization",
-                       "Computer Name",
-                       "Owner String",
-                       "System Name",
-                       "System Location",
-                       "System Primary User Name",
-                       "System Primary User Phone"};
-const Texts kGroups = {"System", "System", "System", "System", "System", "OS",    "OS",   "User",
-                       "User",   "User",   "Owner",  "Owner",  "Owner",  "Owner", "Owner"};
 
 // NB's instances: the owner of the machine is named like his item's label, so that a data row
 // whose value equals its label shows whether cells merge across.
@@ -94,53 +75,6 @@ const Texts kNbValues = {"VENTRA N410",
 // The console's own instances (management_mof.h).
 const Texts kPcValues(std::begin(kal::management::testing::kOneOfEachValues),
                       std::end(kal::management::testing::kOneOfEachValues));
-
-// The items' settings: subkey and value name, in catalogue order.
-const std::vector<std::pair<std::string, std::string>> kSettingNames = {
-    {"System", "Model"},
-    {"System", "Manufacturer"},
-    {"System", "IdentifyingNumber"},
-    {"System", "UUID"},
-    {"System", "BIOSVersion"},
-    {"OS", "Caption"},
-    {"OS", "Version"},
-    {"User", "Owner"},
-    {"User", "Organization"},
-    {"User", "ComputerName"},
-    {"Owner", "OwnerString"},
-    {"Owner", "SystemName"},
-    {"Owner", "SystemLocation"},
-    {"Owner", "SystemPrimaryUserName"},
-    {"Owner", "SystemPrimaryUserPhone"}};
-
-std::string SettingName(int item) {
-    const auto& [key, value] = kSettingNames[static_cast<std::size_t>(item - 1)];
-    return key + "\\" + value;
-}
-
-// Settings of every item: `text` for all, with `changes` by item.
-Settings AllSettings(const std::string& text, const std::map<int, std::string>& changes = {}) {
-    Settings settings;
-    for (int item = 1; item <= 15; ++item) {
-        auto change = changes.find(item);
-        settings[SettingName(item)] = change == changes.end() ? text : change->second;
-    }
-    return settings;
-}
-
-// Regedit text of the CustomizeOption keys `keys` with those of `settings` that lie in them.
-std::string SettingsReg(const Settings& settings,
-                        const Texts& keys = {"System", "OS", "User", "Owner"}) {
-    std::string text;
-    for (const auto& key : keys) {
-        text += "[" + std::string(kVersionKey) + "\\CustomizeOption\\" + key + "]\n";
-        for (const auto& [name, value] : settings) {
-            if (name.rfind(key + "\\", 0) != 0) continue;
-            text += "\"" + name.substr(key.size() + 1) + "\"=\"" + value + "\"\n";
-        }
-    }
-    return text;
-}
 
 // The settings a machine holds, and its CustomizeOption subkeys.
 Settings ReadSettings(const plat::MachinePtr& machine, Texts* keys = nullptr) {
@@ -196,85 +130,34 @@ class RecordingDesktop : public plat::ui::ScriptedDesktop {
     }
 };
 
-std::string Box(const std::string& text, const std::string& title = "Management Info - Error") {
-    return title + " | " + text + " | 0 | OK";
-}
-
-class HelmCtl : public ::testing::Test {
+class HelmCtl : public kal::views::testing::ViewPageOn<RecordingDesktop> {
   protected:
     void SetUp() override {
-        desktop_ = std::make_shared<RecordingDesktop>();
-        plat::ui::SetDesktop(desktop_);
-        pc_ = net_.AddMachine("PC");
-        nb_ = net_.AddMachine("NB");
-        net_.UseMachine("PC");
-        for (const char* name : {"KALReach", "KALSteward", "KALStewardQD", "KALStewardZel"})
-            ASSERT_EQ(plat::testing::InstallServer(pc_, std::string(kOrvanel) + name + ".ocx",
-                                                   std::string("lib") + name + ".so"),
-                      S_OK)
-                << name;
-        Connect("NB");
+        ViewPageOn::SetUp();
+        kal::views::testing::InstallViews(pc_, {"KALSteward", "KALStewardQD", "KALStewardZel"});
         Wmi(pc_, std::string(kal::management::testing::kOneOfEach));
         Wmi(nb_, kNbInstances);
         net_.ImportRegistry(pc_, SettingsReg(AllSettings("1")));
     }
-    void TearDown() override {
-        host_.reset();
-        plat::ui::SetDesktop(nullptr);
-        // Unloads the servers, so that the next test starts with new module state.
-        CoFreeUnusedLibraries();
-        CoFreeUnusedLibraries();
-    }
 
-    void Connect(const std::string& machine) {
-        net_.ImportRegistry(
-            pc_, "[" + std::string(kVersionKey) + "]\n\"ConnectionName\"=\"" + machine + "\"\n");
-    }
     void Wmi(const plat::MachinePtr& machine, const std::string& instances,
              std::string_view classes = kal::management::testing::kManagementClasses) {
         net_.WriteFile(machine, "wmi/root_cimv2.mof", std::string(classes) + instances);
     }
-
-    // A new page with the view; the page before goes with its controls.
     plat::ui::HostedControl& Create(const Edition& edition) {
-        host_.reset();
-        host_ = std::make_unique<plat::ui::ControlHost>();
-        auto& view = host_->Create("KALHelmCtl1", edition.progId);
-        EXPECT_EQ(view.Result(), S_OK) << edition.progId << " " << HresultText(view.Result());
-        return view;
-    }
-    FlexGrid& Grid() {
-        return *host_->Find("KALHelmCtl1")->InnerSurface()->FindAs<FlexGrid>("MSHFlexGrid1");
-    }
-    Texts Column(int col) {
-        FlexGrid& grid = Grid();
-        Texts texts;
-        for (LONG r = 1; r < grid.Rows(); ++r) texts.push_back(grid.TextMatrix(r, col));
-        return texts;
+        return ViewPageOn::Create(edition.progId);
     }
     // The page's script opens the dialog; the user's actions are queued before.
     void OpenCustomize(const Texts& actions) {
         for (const auto& action : actions) desktop_->Push("form " + action);
-        EXPECT_TRUE(host_->Call("KALHelmCtl1", "ViewCustomizeWindow").IsEmpty());
+        EXPECT_TRUE(host_->Call("View1", "ViewCustomizeWindow").IsEmpty());
         EXPECT_EQ(desktop_->Pending(), 0u);
-    }
-    Texts Boxes() const {
-        Texts boxes;
-        for (const auto& e : desktop_->Events("msgbox")) boxes.push_back(e.text);
-        return boxes;
     }
     Texts FormEvents() const {
         Texts texts;
         for (const auto& e : desktop_->Events("form")) texts.push_back(e.text);
         return texts;
     }
-
-    plat::testing::ScratchNetwork net_;
-    plat::MachinePtr pc_;
-    plat::MachinePtr nb_;
-    std::shared_ptr<RecordingDesktop> desktop_;
-    plat::com::Apartment apartment_;
-    std::unique_ptr<plat::ui::ControlHost> host_;
 };
 
 // The catalogue without the Owner String item for the Zel edition.
@@ -332,8 +215,7 @@ TEST_F(HelmCtl, EachEditionShowsTheItemsOfTheViewedMachine) {
         EXPECT_EQ(grid.Col(), 1);
         EXPECT_EQ(vb::DispIdOf(view.Object().Get(), "ViewCustomizeWindow"), c.edition.customizeId);
         EXPECT_TRUE(Boxes().empty());
-        EXPECT_EQ(host_->Find("KALHelmCtl1")->InnerSurface()->BackColor(),
-                  plat::ui::Rgb(184, 209, 245));
+        EXPECT_EQ(host_->Find("View1")->InnerSurface()->BackColor(), plat::ui::Rgb(184, 209, 245));
     }
 }
 
@@ -387,8 +269,6 @@ TEST_F(HelmCtl, MachineWithoutTheOwnerStringClass) {
     Wmi(nb_, instances, classes);
     for (const Edition* edition : {&kSteward, &kStewardQD, &kStewardZel}) {
         SCOPED_TRACE(edition->deliverable);
-        desktop_ = std::make_shared<RecordingDesktop>();
-        plat::ui::SetDesktop(desktop_);
         Create(*edition);
         Texts values = kNbValues;
         values[10] = "<Empty>";
@@ -447,8 +327,6 @@ TEST_F(HelmCtl, WithoutConnectionNameTheViewAndItsDialogRefuse) {
     Settings before = ReadSettings(pc_);
     for (const Edition* edition : {&kSteward, &kStewardZel}) {
         SCOPED_TRACE(edition->deliverable);
-        desktop_ = std::make_shared<RecordingDesktop>();
-        plat::ui::SetDesktop(desktop_);
         Create(*edition);
         FlexGrid& grid = Grid();
         EXPECT_EQ(grid.Rows(), 2);
@@ -458,7 +336,7 @@ TEST_F(HelmCtl, WithoutConnectionNameTheViewAndItsDialogRefuse) {
         EXPECT_EQ(Boxes(), Texts{notFound});
         desktop_->Push("form check chkModel 0");
         desktop_->Push("form click cmdSet");
-        EXPECT_TRUE(host_->Call("KALHelmCtl1", "ViewCustomizeWindow").IsEmpty());
+        EXPECT_TRUE(host_->Call("View1", "ViewCustomizeWindow").IsEmpty());
         EXPECT_EQ(Boxes(), (Texts{notFound, notFound}));
         EXPECT_TRUE(FormEvents().empty());
         EXPECT_EQ(desktop_->Pending(), 2u);
@@ -564,8 +442,6 @@ TEST_F(HelmCtl, ZelDialogKeepsTheOwnerStringSetting) {
     } cases[] = {{"1", "1"}, {"0", "0"}, {"Yes", "Yes"}, {nullptr, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "missing");
-        desktop_ = std::make_shared<RecordingDesktop>();
-        plat::ui::SetDesktop(desktop_);
         Settings stored = AllSettings("1");
         if (c.stored)
             stored[SettingName(11)] = c.stored;
@@ -604,7 +480,7 @@ TEST_F(HelmCtl, DialogThatCannotReachTheAccessControlFailsToTheScript) {
                         "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\"
                         "{7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDC6}]\n");
     desktop_->Push("form click cmdSet");
-    EXPECT_THROW(host_->Call("KALHelmCtl1", "ViewCustomizeWindow"), vb::Error);
+    EXPECT_THROW(host_->Call("View1", "ViewCustomizeWindow"), vb::Error);
     EXPECT_TRUE(plat::ui::LoadedForms().empty());
     EXPECT_TRUE(FormEvents().empty());
     EXPECT_EQ(ReadSettings(nb_), AllSettings("1"));
@@ -632,10 +508,7 @@ TEST(HelmCtlSamples, ControlHostOnTheSampleMachines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.deliverable);
         auto machine = net.UseMachine(c.machine);
-        for (std::string name : {"KALReach", "KALSteward", "KALStewardZel"})
-            ASSERT_EQ(plat::testing::InstallServer(machine, kOrvanel + name + ".ocx",
-                                                   "lib" + name + ".so"),
-                      S_OK);
+        kal::views::testing::InstallViews(machine, {"KALSteward", "KALStewardZel"});
         ASSERT_EQ(
             plat::testing::InstallServer(
                 machine, "C:\\Program Files\\Kalvorn\\Resources\\KALRES.DLL", "libkalresources.so"),
