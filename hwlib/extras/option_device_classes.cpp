@@ -1,20 +1,153 @@
 #include "hwlib/extras/option_device_classes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "hwlib/holdings/kal_holdings.h"
+#include "hwlib/lens/kal_lens.h"
+#include "platform/com/module.h"
+#include "platform/devices/devices.h"
+#include "platform/system/system.h"
 
 namespace kal::extras {
 
+using namespace win;
+
 namespace {
 
-// Until the devices are read, every class answers as a machine without that device.
-ReadOutcome ReadDiskDrives(const Request&, ItemWalker&) {
-    std::lock_guard lock(InventoryLock());
-    return ReadOutcome::NoInstance;
+// Room for the records of one reading; KALLens is told it and stops there.
+constexpr std::uint32_t kDiskRoom = 26;
+constexpr std::uint32_t kCdromRoom = 6;
+
+// The provider's own disk record, filled from the inventory record and the drive's identify data.
+struct DiskDriveInf {
+    char deviceId[256];
+    std::int32_t deviceType;
+    std::uint8_t driveNumber;
+    char serialNo[64];
+    char firmwareRevision[64];
+};
+
+template <std::size_t N>
+void CopyText(char (&to)[N], const char* from, std::size_t fromRoom) {
+    std::size_t length = strnlen(from, fromRoom);
+    if (length >= N) length = N - 1;
+    std::memcpy(to, from, length);
+    to[length] = '\0';
 }
 
-ReadOutcome ReadCDROMDrives(const Request&, ItemWalker&) {
-    std::lock_guard lock(InventoryLock());
-    return ReadOutcome::NoInstance;
+template <std::size_t N>
+std::string_view Text(const char (&field)[N]) {
+    return {field, strnlen(field, N)};
+}
+
+// Disks and CD/DVD drives put the same properties; only a disk's DeviceID is put when empty.
+struct DriveTexts {
+    std::string_view deviceId;
+    bool deviceIdWhenEmpty;
+    std::int32_t deviceType;
+    std::string_view serialNo;
+    std::string_view firmwareRevision;
+};
+
+HRESULT BuildDriveInstance(const Request& request, IWbemClassObject** out, const DriveTexts& drive,
+                           int k) {
+    InstanceBuilder b(request, out);
+    b.PutIndex(k);
+    if (drive.deviceIdWhenEmpty)
+        b.PutText("DeviceID", drive.deviceId);
+    else
+        b.PutTextIfNotEmpty("DeviceID", drive.deviceId);
+    b.PutLong("DeviceType", drive.deviceType);
+    b.PutTextIfNotEmpty("SerialNO", drive.serialNo);
+    b.PutTextIfNotEmpty("FirmwareRevision", drive.firmwareRevision);
+    return b.Result();
+}
+
+HRESULT BuildDiskDriveInstance(const Request& request, IWbemClassObject** out,
+                               const DiskDriveInf& disk, int k) {
+    return BuildDriveInstance(request, out,
+                              {Text(disk.deviceId), true, disk.deviceType, Text(disk.serialNo),
+                               Text(disk.firmwareRevision)},
+                              k);
+}
+
+HRESULT BuildCDROMDriveInstance(const Request& request, IWbemClassObject** out,
+                                const CIMData_CDROM& drive, int k) {
+    return BuildDriveInstance(request, out,
+                              {Text(drive.caption), false, drive.deviceType,
+                               Text(drive.serialNumber), Text(drive.revision)},
+                              k);
+}
+
+HRESULT BuildExternalMonitorInstance(const Request& request, IWbemClassObject** out,
+                                     std::string_view maker, std::string_view model,
+                                     std::string_view serial, int index) {
+    InstanceBuilder b(request, out);
+    b.PutText("Index", std::to_string(index));
+    b.PutText("Manufacturer", maker);
+    b.PutText("Model", model);
+    b.PutText("SerialNO", serial);
+    return b.Result();
+}
+
+HRESULT BuildBluetoothInstance(const Request& request, IWbemClassObject** out,
+                               std::string_view description, std::string_view address,
+                               std::string_view maker, std::string_view name) {
+    InstanceBuilder b(request, out);
+    b.PutText("Index", "1");
+    b.PutText("Description", description);
+    b.PutText("MACAddress", address);
+    b.PutText("Manufacturer", maker);
+    b.PutText("Name", name);
+    return b.Result();
+}
+
+// Offers the first `count` items, each built by build(k, out), until the request has enough.
+template <class Build>
+void OfferItems(ItemWalker& items, int count, Build build) {
+    for (int k = 0; k < count; ++k) {
+        auto one = [&](IWbemClassObject** out) { return build(k, out); };
+        if (!items.Item(k, BuildRef(one))) return;
+    }
+}
+
+// Fills the records through a KALLens export that stops at the buffer's room; how many it wrote.
+template <class Record, std::uint32_t N>
+int ReadInventory(std::int32_t (*read)(Record*, std::uint32_t, std::int32_t*),
+                  Record (&records)[N]) {
+    std::int32_t count = 0;
+    {
+        std::lock_guard lock(InventoryLock());
+        read(records, N, &count);
+    }
+    return std::clamp<std::int32_t>(count, 0, N);
+}
+
+ReadOutcome ReadDiskDrives(const Request& request, ItemWalker& items) {
+    CIMData_Disk records[kDiskRoom] = {};
+    int count = ReadInventory(GetCIMData_DisksforPartsEx, records);
+    DiskDriveInf disks[kDiskRoom] = {};
+    for (int i = 0; i < count; ++i) {
+        CopyText(disks[i].deviceId, records[i].caption, sizeof records[i].caption);
+        disks[i].deviceType = records[i].driveKind;
+        disks[i].driveNumber = static_cast<std::uint8_t>(records[i].driveNumber);
+    }
+    OfferItems(items, count, [&](int k, IWbemClassObject** out) {
+        return BuildDiskDriveInstance(request, out, disks[k], k);
+    });
+    return ReadOutcome::Done;
+}
+
+ReadOutcome ReadCDROMDrives(const Request& request, ItemWalker& items) {
+    CIMData_CDROM records[kCdromRoom] = {};
+    int count = ReadInventory(GetCIMData_CDROMOfPartsEx, records);
+    OfferItems(items, count, [&](int k, IWbemClassObject** out) {
+        return BuildCDROMDriveInstance(request, out, records[k], k);
+    });
+    return ReadOutcome::Done;
 }
 
 ReadOutcome ReadSystemEventLog(const Request&, ItemWalker&) {
@@ -29,17 +162,90 @@ ReadOutcome ReadLCDPanel(const Request&, ItemWalker&) {
     return ReadOutcome::NoInstance;
 }
 
-ReadOutcome ReadDockingStation(const Request&, ItemWalker&) {
-    return ReadOutcome::NoInstance;
+HRESULT BuildDockingStationInstance(const Request& request, IWbemClassObject** out,
+                                    std::string_view status, std::string_view serial) {
+    InstanceBuilder b(request, out);
+    b.PutText("Index", "1");
+    b.PutText("Status", status);
+    if (status == "Docked") b.PutText("SerialNO", serial);
+    return b.Result();
 }
 
-ReadOutcome ReadExternalMonitors(const Request&, ItemWalker&) {
-    std::lock_guard lock(InventoryLock());
-    return ReadOutcome::NoInstance;
+constexpr UINT kPathRoom = 260;
+
+// The dock library's entries: (dock device, value out).
+using DockQuery = std::int32_t (*)(HANDLE device, std::uint32_t* value);
+
+struct DockReading {
+    std::uint32_t id = 0;
+    std::uint32_t serial = 0;
+};
+
+// Asks the dock library, taken from the system directory by its full path so that no other
+// folder's library of that name is run, about the dock device. Nothing when the device or a
+// complete library is missing.
+std::optional<DockReading> ReadDock() {
+    HANDLE device = CreateFile("\\\\.\\BEXOG", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return std::nullopt;
+    char path[kPathRoom] = {};
+    UINT length = GetSystemDirectory(path, kPathRoom);
+    constexpr std::string_view kLibrary = "\\NUVEDOCK.DLL";
+    HMODULE library = nullptr;
+    if (length > 0 && length + kLibrary.size() < kPathRoom) {
+        std::memcpy(path + length, kLibrary.data(), kLibrary.size() + 1);
+        library = LoadLibrary(path);
+    }
+    std::optional<DockReading> reading;
+    if (library) {
+        auto getDockId = reinterpret_cast<DockQuery>(GetProcAddress(library, "GetDockID"));
+        auto getSerialNo = reinterpret_cast<DockQuery>(GetProcAddress(library, "GetSerialNo"));
+        if (getDockId && getSerialNo) {
+            reading.emplace();
+            getDockId(device, &reading->id);
+            getSerialNo(device, &reading->serial);
+        }
+    }
+    CloseHandle(device);
+    if (library) FreeLibrary(library);
+    return reading;
 }
 
-ReadOutcome ReadBluetooth(const Request&, ItemWalker&) {
-    return ReadOutcome::NoInstance;
+ReadOutcome ReadDockingStation(const Request& request, ItemWalker& items) {
+    auto dock = ReadDock();
+    if (!dock) return ReadOutcome::NoInstance;
+    // The serial is an unsigned 32-bit number whichever request asks.
+    std::string serial = std::to_string(dock->serial);
+    OfferItems(items, 1, [&](int, IWbemClassObject** out) {
+        return BuildDockingStationInstance(request, out, dock->id != 0 ? "Docked" : "Undocked",
+                                           serial);
+    });
+    return ReadOutcome::Done;
+}
+
+ReadOutcome ReadExternalMonitors(const Request& request, ItemWalker& items) {
+    MonitorAssetInf table = {};
+    {
+        std::lock_guard lock(InventoryLock());
+        if (GetMonitorAssetInf(&table) == 1) return ReadOutcome::NoInstance;
+    }
+    int count = std::clamp(table.count, 0, 4);
+    OfferItems(items, count, [&](int k, IWbemClassObject** out) {
+        return BuildExternalMonitorInstance(request, out, Text(table.maker[k]),
+                                            Text(table.model[k]), Text(table.serial[k]), k + 1);
+    });
+    return ReadOutcome::Done;
+}
+
+ReadOutcome ReadBluetooth(const Request& request, ItemWalker& items) {
+    char description[256] = {}, address[32] = {}, maker[64] = {}, name[64] = {};
+    if (GetBluetoothInf(description, address, maker, name, sizeof description, sizeof address,
+                        sizeof maker, sizeof name) != 0)
+        return ReadOutcome::NoInstance;
+    OfferItems(items, 1, [&](int, IWbemClassObject** out) {
+        return BuildBluetoothInstance(request, out, Text(description), Text(address), Text(maker),
+                                      Text(name));
+    });
+    return ReadOutcome::Done;
 }
 
 constexpr ServedClass kServedClasses[] = {

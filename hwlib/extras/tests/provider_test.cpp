@@ -3,9 +3,13 @@
 // cannot shape through them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/com/com.h"
+#include "platform/devices/devices.h"
 #include "platform/testing/scratch.h"
 #include "platform/testing/servers.h"
 #include "platform/wmi/scripting.h"
@@ -24,6 +28,37 @@ const char* const kClasses[] = {
     "Kalvorn_DiskDrive", "Kalvorn_CDROMDrive",     "Kalvorn_SystemEventLog",  "Kalvorn_BatteryPack",
     "Kalvorn_LCDPanel",  "Kalvorn_DockingStation", "Kalvorn_ExternalMonitor", "Kalvorn_Bluetooth",
 };
+
+// An instance as "Name=value" texts in property order, for the properties given; a null
+// property reads "Name=(null)".
+std::string Describe(const plat::wmi::Instance& instance, const std::vector<const char*>& names) {
+    std::string text;
+    for (const char* name : names) {
+        const auto* value = instance.Find(name);
+        text += text.empty() ? "" : " ";
+        text += std::string(name) + "=";
+        if (!value || value->IsNull())
+            text += "(null)";
+        else if (const auto* s = value->AsText())
+            text += *s;
+        else if (auto n = value->AsInt())
+            text += std::to_string(*n);
+    }
+    return text;
+}
+
+// The properties each class puts, in its order.
+std::vector<const char*> Properties(std::string_view cls) {
+    if (cls == "Kalvorn_DiskDrive" || cls == "Kalvorn_CDROMDrive")
+        return {"Index", "DeviceID", "DeviceType", "SerialNO", "FirmwareRevision"};
+    if (cls == "Kalvorn_DockingStation") return {"Index", "Status", "SerialNO"};
+    if (cls == "Kalvorn_ExternalMonitor") return {"Index", "Manufacturer", "Model", "SerialNO"};
+    if (cls == "Kalvorn_Bluetooth")
+        return {"Index", "Description", "MACAddress", "Manufacturer", "Name"};
+    if (cls == "Kalvorn_LCDPanel") return {"Index", "HorizontalResolution", "VerticalResolution"};
+    if (cls == "Kalvorn_SystemEventLog") return {"Index", "EventLogType", "EventLogDateTime"};
+    return {"Index"};
+}
 
 bool ThreadImpersonating() {
     HANDLE token = nullptr;
@@ -65,13 +100,44 @@ class ExtrasProvider : public ::testing::Test {
         if (count) *count = result.items.size();
         return FAILED(hr) ? hr : result.end;
     }
-    static HRESULT Get(const std::string& path) {
+    static HRESULT Get(const std::string& path, std::string* described = nullptr) {
         plat::wmi::SessionPtr session;
         HRESULT hr = plat::wmi::Session::Connect(".", "root\\cimv2", session);
         if (FAILED(hr)) return hr;
         plat::wmi::InstancePtr instance;
         plat::wmi::ClassPtr cls;
-        return session->GetObject(path, instance, cls);
+        hr = session->GetObject(path, instance, cls);
+        if (described && instance)
+            *described = Describe(*instance, Properties(path.substr(0, path.find('.'))));
+        return hr;
+    }
+    // Every instance of the class, described, as a client's query sees them.
+    static std::vector<std::string> Instances(const char* cls) {
+        plat::wmi::SessionPtr session;
+        EXPECT_EQ(plat::wmi::Session::Connect(".", "root\\cimv2", session), S_OK);
+        if (!session) return {};
+        plat::wmi::EnumResult result;
+        EXPECT_EQ(session->ExecQuery(std::string("select * from ") + cls, result), S_OK) << cls;
+        EXPECT_EQ(result.end, S_OK) << cls;
+        std::vector<std::string> described;
+        for (const auto& item : result.items) described.push_back(Describe(*item, Properties(cls)));
+        return described;
+    }
+    void UseDesktop() {
+        machine_ =
+            net_.CopyMachine(plat::testing::SourcePath("samples/network/DT-LAB02"), "DT-LAB02");
+        net_.UseMachine("DT-LAB02");
+        ASSERT_EQ(plat::testing::InstallServer(machine_, "C:\\WINNT\\system32\\wbem\\KALExtras.dll",
+                                               "libKALExtras.so"),
+                  S_OK);
+    }
+    void InstallDock(const char* library = "libNUVEDOCK.so",
+                     const char* path = "C:\\WINDOWS\\system32\\NUVEDOCK.DLL") {
+        ASSERT_EQ(plat::testing::InstallServer(machine_, path, library, false), S_OK);
+    }
+    void SetDock(const char* id, const char* serial) {
+        auto file = machine_->DataPath("devices/BEXOG/dock.ini");
+        std::ofstream(file) << "[dock]\nid = " << id << "\nserial = " << serial << "\n";
     }
 
     // A provider object made and initialised as the service makes it.
@@ -107,18 +173,123 @@ class ExtrasProvider : public ::testing::Test {
 TEST_F(ExtrasProvider, SampleClassesReachTheProviderLoadedByItsClassIdentifier) {
     EXPECT_EQ(Query("Kalvorn_BatteryPack"), WBEM_E_PROVIDER_LOAD_FAILURE) << "not installed yet";
     Install();
-    for (const char* cls : kClasses) {
-        std::size_t count = 99;
-        EXPECT_EQ(Query(cls, &count), S_OK) << cls;
-        EXPECT_EQ(count, 0u) << cls << ": no devices are read yet";
-        EXPECT_EQ(Get(std::string(cls) + ".Index=\"1\""), WBEM_E_NOT_FOUND) << cls;
-    }
+    EXPECT_EQ(Query("Kalvorn_BatteryPack"), S_OK);
 
     // The scripting face's answer, as the views walk it.
     auto svc = plat::wmi::GetObject("winmgmts://./root/cimv2");
     Variant set = vb::Invoke(svc, "ExecQuery", DISPATCH_METHOD,
-                             {Variant("select * from Kalvorn_BatteryPack")});
-    EXPECT_EQ(vb::Invoke(set.AsDispatch(), "Count", DISPATCH_PROPERTYGET).AsI4(), 0);
+                             {Variant("select * from Kalvorn_CDROMDrive")});
+    EXPECT_EQ(vb::Invoke(set.AsDispatch(), "Count", DISPATCH_PROPERTYGET).AsI4(), 1);
+}
+
+// Each class as the views read it on a sample machine: enumerated, then fetched by the keys
+// "1" and "1.5" (cut at its full stop) and by the key after the last instance.
+struct SampleCase {
+    const char* cls;
+    std::vector<std::string> instances;
+};
+
+void ExpectSampleClasses(std::initializer_list<SampleCase> cases,
+                         const std::function<std::vector<std::string>(const char*)>& instances,
+                         const std::function<HRESULT(const std::string&, std::string*)>& get) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(instances(c.cls), c.instances) << c.cls;
+        std::string path = std::string(c.cls) + ".Index=";
+        for (const char* key : {"\"1\"", "\"1.5\""}) {
+            std::string got;
+            EXPECT_EQ(get(path + key, &got), c.instances.empty() ? WBEM_E_NOT_FOUND : S_OK)
+                << c.cls << key;
+            if (!c.instances.empty()) {
+                EXPECT_EQ(got, c.instances[0]) << c.cls << key;
+            }
+        }
+        std::string after = "\"" + std::to_string(c.instances.size() + 1) + "\"";
+        bool oneInstance = std::string_view(c.cls) == "Kalvorn_DockingStation" ||
+                           std::string_view(c.cls) == "Kalvorn_Bluetooth" ||
+                           std::string_view(c.cls) == "Kalvorn_LCDPanel";
+        EXPECT_EQ(get(path + after, nullptr),
+                  oneInstance && !c.instances.empty() ? S_OK : WBEM_E_NOT_FOUND)
+            << c.cls << after;
+    }
+}
+
+TEST_F(ExtrasProvider, SampleNotebookDevices) {
+    Install();
+    InstallDock();
+    ExpectSampleClasses(
+        {
+            {"Kalvorn_DiskDrive",
+             {"Index=1 DeviceID=HTS548040M9AT00 DeviceType=0 SerialNO=(null) "
+              "FirmwareRevision=(null)"}},
+            {"Kalvorn_CDROMDrive",
+             {"Index=1 DeviceID=TOSHIBA DVD-ROM SD-R2512 DeviceType=2 SerialNO=(null) "
+              "FirmwareRevision=1.00"}},
+            {"Kalvorn_DockingStation", {"Index=1 Status=Docked SerialNO=3000000123"}},
+            {"Kalvorn_ExternalMonitor",
+             {"Index=1 Manufacturer=Dell Computer Corporation Model=DELL P2415Q "
+              "SerialNO=G3D7F68O0LLB"}},
+            {"Kalvorn_Bluetooth",
+             {"Index=1 Description= MACAddress=00:0e:9b:c4:12:7a Manufacturer=Kalvorn "
+              "Name=Kalvorn Bluetooth Radio"}},
+        },
+        Instances, Get);
+}
+
+TEST_F(ExtrasProvider, SampleDesktopDevices) {
+    UseDesktop();
+    ExpectSampleClasses(
+        {
+            {"Kalvorn_DiskDrive",
+             {"Index=1 DeviceID=ST380011A DeviceType=0 SerialNO=(null) FirmwareRevision=(null)",
+              "Index=2 DeviceID=Maxtor 6Y040L0 DeviceType=0 SerialNO=(null) "
+              "FirmwareRevision=(null)"}},
+            {"Kalvorn_CDROMDrive",
+             {"Index=1 DeviceID=LITE-ON LTR-52246S DeviceType=2 SerialNO=(null) "
+              "FirmwareRevision=6S0F",
+              "Index=2 DeviceID=HL-DT-ST DVD-ROM GDR8163B DeviceType=2 SerialNO=(null) "
+              "FirmwareRevision=0L23"}},
+            {"Kalvorn_ExternalMonitor",
+             {"Index=1 Manufacturer=Hewlett-Packard Company Model=HP LP2275w "
+              "SerialNO=CNC8250GSS",
+              "Index=2 Manufacturer=Dell Computer Corporation Model=DELL 2408WFP "
+              "SerialNO=G283H8BI21MS"}},
+            // No dock device, no Bluetooth driver, no battery.
+            {"Kalvorn_DockingStation", {}},
+            {"Kalvorn_Bluetooth", {}},
+            {"Kalvorn_BatteryPack", {}},
+        },
+        Instances, Get);
+}
+
+TEST_F(ExtrasProvider, DockStatesAndIncompleteDockLibraries) {
+    Install();
+    // A dock that is not in use, and one whose serial needs all 32 bits: both requests give the
+    // serial unsigned.
+    InstallDock();
+    SetDock("0", "77");
+    EXPECT_EQ(Instances("Kalvorn_DockingStation"),
+              std::vector<std::string>{"Index=1 Status=Undocked SerialNO=(null)"});
+    SetDock("1", "4294967295");
+    std::string got;
+    EXPECT_EQ(Get("Kalvorn_DockingStation.Index=\"9\"", &got), S_OK);
+    EXPECT_EQ(got, "Index=1 Status=Docked SerialNO=4294967295");
+    EXPECT_EQ(Instances("Kalvorn_DockingStation"), std::vector<std::string>{got});
+
+    // A library of that name without the dock entries is no dock library.
+    std::filesystem::remove(*machine_->HostPath("C:\\WINDOWS\\system32\\NUVEDOCK.DLL"));
+    InstallDock("libKALHoldings.so");
+    EXPECT_TRUE(Instances("Kalvorn_DockingStation").empty());
+    EXPECT_EQ(Get("Kalvorn_DockingStation.Index=\"1\""), WBEM_E_NOT_FOUND);
+
+    // Only the system directory's library is taken.
+    std::filesystem::remove(*machine_->HostPath("C:\\WINDOWS\\system32\\NUVEDOCK.DLL"));
+    InstallDock("libNUVEDOCK.so", "C:\\NUVEDOCK.DLL");
+    EXPECT_TRUE(Instances("Kalvorn_DockingStation").empty());
+
+    // The dock device released whatever the request found: it opens again at once.
+    HANDLE device = CreateFile("\\\\.\\BEXOG", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(device, INVALID_HANDLE_VALUE);
+    if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
 }
 
 TEST_F(ExtrasProvider, AClientThatAllowsOnlyIdentificationIsRefused) {
@@ -135,7 +306,7 @@ TEST_F(ExtrasProvider, AClientThatAllowsOnlyIdentificationIsRefused) {
         HRESULT get;
     } cases[] = {
         {RPC_C_IMP_LEVEL_IDENTIFY, WBEM_E_ACCESS_DENIED, WBEM_E_ACCESS_DENIED},
-        {RPC_C_IMP_LEVEL_IMPERSONATE, S_OK, WBEM_E_NOT_FOUND},
+        {RPC_C_IMP_LEVEL_IMPERSONATE, S_OK, S_OK},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(CoSetProxyBlanket(com.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
@@ -161,23 +332,35 @@ TEST_F(ExtrasProvider, AClientThatAllowsOnlyIdentificationIsRefused) {
 
 TEST_F(ExtrasProvider, RequestsFromTwoThreadsAtOnce) {
     Install();
-    auto run = [&](int seed, std::vector<HRESULT>& results) {
+    InstallDock();
+    // What one thread alone reads of each class.
+    std::vector<std::string> alone[8];
+    for (int c = 0; c < 8; ++c) alone[c] = Instances(kClasses[c]);
+    auto run = [&](int seed, std::vector<std::pair<int, std::vector<std::string>>>& results) {
         plat::MachineScope scope(machine_);
         plat::com::Apartment apartment(COINIT_MULTITHREADED);
         for (int i = 0; i < 40; ++i) {
-            const char* cls = kClasses[(seed + i) % 8];
-            results.push_back(Query(cls));
-            results.push_back(Get(std::string(cls) + ".Index=\"1\""));
+            int c = (seed + i) % 8;
+            results.emplace_back(c, Instances(kClasses[c]));
+            std::string got;
+            if (Get(std::string(kClasses[c]) + ".Index=\"1\"", &got) == S_OK)
+                results.emplace_back(c, std::vector<std::string>{got});
+            else
+                results.emplace_back(c, std::vector<std::string>{});
         }
     };
-    std::vector<HRESULT> a, b;
+    std::vector<std::pair<int, std::vector<std::string>>> a, b;
     std::thread first(run, 0, std::ref(a)), second(run, 3, std::ref(b));
     first.join();
     second.join();
     for (auto* results : {&a, &b}) {
         ASSERT_EQ(results->size(), 80u);
-        for (std::size_t i = 0; i < results->size(); ++i)
-            EXPECT_EQ((*results)[i], i % 2 == 0 ? S_OK : WBEM_E_NOT_FOUND) << i;
+        for (std::size_t i = 0; i < results->size(); ++i) {
+            const auto& [c, got] = (*results)[i];
+            auto expected = alone[c];
+            if (i % 2 == 1 && expected.size() > 1) expected.resize(1);
+            EXPECT_EQ(got, expected) << kClasses[c] << " " << i;
+        }
     }
 }
 
