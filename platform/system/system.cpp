@@ -73,7 +73,9 @@ std::optional<Found> TryProgram(const plat::Machine& m, std::string name, std::s
     }
     for (const auto& c : candidates) {
         WindowsPath wp;
-        if (!ResolveWindowsPath(c, cwd, wp)) continue;
+        // Only programs installed on the machine itself run: the host's drive Z: is there for
+        // opening and saving files, never for starting its programs.
+        if (!ResolveWindowsPath(c, cwd, wp) || wp.drive != 'C') continue;
         auto host = m.HostPath(WindowsPathText(wp));
         if (IsFile(host)) return Found{WindowsPathText(wp), *host};
     }

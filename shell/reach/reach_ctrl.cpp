@@ -6,6 +6,7 @@
 #include "hwlib/common/reg_value.h"
 #include "shell/common/access_contract.h"
 #include "shell/common/machine_access.h"
+#include "shell/common/write_key.h"
 
 namespace kal::reach {
 

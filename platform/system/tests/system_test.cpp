@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -66,6 +67,30 @@ TEST_F(ProcessStart, AProjectProgramReallyRunsOnItsMachine) {
     std::string text;
     ASSERT_TRUE(plat::registry::ExportText(*m_, "HKLM\\SOFTWARE\\Started By", text));
     EXPECT_NE(text.find("\"Who\"=\"child\""), std::string::npos);
+}
+
+TEST_F(ProcessStart, AProgramOfTheHostIsNeverStarted) {
+    // The host's own program, reached through drive Z:, and a bare name on Z: as current folder.
+    auto prog = m_->Folder() / "outside" / "run.exe";
+    std::filesystem::create_directories(prog.parent_path());
+    std::filesystem::create_symlink(plat::testing::BinPath("reg"), prog);
+    std::string zPath = "Z:" + prog.string();
+    std::replace(zPath.begin(), zPath.end(), '/', '\\');
+    std::string cmd = "\"" + zPath + "\" add \"HKLM\\SOFTWARE\\Started By\" /f";
+    win::PROCESS_INFORMATION pi;
+    win::STARTUPINFO si;
+    EXPECT_FALSE(win::CreateProcess(nullptr, cmd.data(), nullptr, nullptr, 0, 0, nullptr, nullptr,
+                                    &si, &pi));
+    std::string bare = "run add \"HKLM\\SOFTWARE\\Started By\" /f";
+    const std::string folder = zPath.substr(0, zPath.rfind('\\'));
+    EXPECT_FALSE(win::CreateProcess(nullptr, bare.data(), nullptr, nullptr, 0, 0, nullptr,
+                                    folder.c_str(), &si, &pi));
+    EXPECT_FALSE(win::CreateProcess(zPath.c_str(), bare.data(), nullptr, nullptr, 0, 0, nullptr,
+                                    nullptr, &si, &pi));
+    EXPECT_TRUE(m_->Journal("process").empty());
+    std::string text;
+    EXPECT_FALSE(plat::registry::ExportText(*m_, "HKLM\\SOFTWARE\\Started By", text))
+        << "nothing ran";
 }
 
 TEST_F(ProcessStart, AProgramWhoseHandleWasClosedLeavesNoZombie) {

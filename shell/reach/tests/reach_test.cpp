@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "platform/automation/vb.h"
 #include "platform/com/com.h"
@@ -11,6 +12,7 @@
 #include "platform/testing/servers.h"
 #include "shell/common/access_contract.h"
 #include "shell/common/control_registration.h"
+#include "shell/common/write_key.h"
 
 namespace {
 
@@ -176,6 +178,17 @@ TEST_F(ReachTest, ProgramsThatCannotStartAnswerZero) {
     EXPECT_EQ(vb::Invoke(reach_, 14, DISPATCH_METHOD, {Variant("")}).AsI4(), 0) << "no PathName";
 }
 
+TEST_F(ReachTest, APathNameHoldingAQuoteStartsNothing) {
+    Placeholder("C:\\WINDOWS\\system32\\wscript.exe");
+    Placeholder("C:\\Tools\\x.exe");
+    // An empty subkey addresses the version subkey itself, so the write key reaches PathName.
+    ASSERT_EQ(Set(WriteAccessKey(), "", "PathName", "C:\\Tools\\x.exe\" /c \"C:"), 1);
+    EXPECT_EQ(vb::Invoke(reach_, "ExportLog", DISPATCH_METHOD).AsI4(), 0);
+    EXPECT_EQ(vb::Invoke(reach_, 14, DISPATCH_METHOD, {Variant("")}).AsI4(), 0);
+    EXPECT_TRUE(pc_->Journal("process").empty());
+    EXPECT_TRUE(pc_->Journal("process-failed").empty());
+}
+
 TEST(ReachRegistration, RegisterAndUnregisterLeaveTheRegistryAsTheyFoundIt) {
     plat::testing::ScratchNetwork net;
     auto pc = net.AddMachine("PC");
@@ -199,6 +212,28 @@ TEST(ReachRegistration, RegisterAndUnregisterLeaveTheRegistryAsTheyFoundIt) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(unreg(), SELFREG_E_TYPELIB) << "nothing left to remove";
     FreeLibrary(module);
+}
+
+TEST(ReachKeys, OnlyTheDeliverablesThatMayWriteCarryTheWriteKey) {
+    plat::testing::ScratchNetwork net;
+    net.AddMachine("PC");
+    net.UseMachine("PC");
+    const std::string read = ReadAccessKey(), write = WriteAccessKey();  // the defaults: no setting
+    auto holds = [](const std::string& file, const std::string& text) {
+        std::ifstream in(std::string(KAL_BIN_DIR) + "/" + file, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_FALSE(bytes.empty()) << file;
+        return bytes.find(text) != std::string::npos;
+    };
+    for (const char* writer :
+         {"libKALReach.so", "libKALSteward.so", "libKALStewardQD.so", "libKALStewardZel.so"})
+        EXPECT_TRUE(holds(writer, write)) << writer;
+    for (const char* reader : {"libKALBasics.so", "libKALPieces.so", "libKALKeeper.so",
+                               "libKALKeeperQD.so", "libKALOverview.so", "KALDump"}) {
+        EXPECT_TRUE(holds(reader, read)) << reader;
+        EXPECT_FALSE(holds(reader, write)) << reader;
+    }
+    EXPECT_FALSE(holds("libKALFar.so", write));
 }
 
 // The registry's default or named text value, or "<none>".

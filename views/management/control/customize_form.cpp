@@ -6,6 +6,7 @@
 
 #include "platform/automation/vb.h"
 #include "shell/common/access_contract.h"
+#include "shell/common/write_key.h"
 #include "views/management/control/helm_ctl.h"
 
 namespace kal::management {
