@@ -14,6 +14,20 @@ namespace plat::registry {
 
 // ---- Key ----
 
+Key::~Key() {
+    std::vector<std::unique_ptr<Key>> pending;
+    auto detach = [&](Key& k) {
+        for (auto& [n, child] : k.subkeys) pending.push_back(std::move(child));
+        k.subkeys.clear();
+    };
+    detach(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<Key> k = std::move(pending.back());
+        pending.pop_back();
+        detach(*k);
+    }
+}
+
 Key* Key::Child(std::string_view n) const {
     auto it = subkeys.find(n);
     return it == subkeys.end() ? nullptr : it->second.get();
@@ -87,6 +101,42 @@ bool ParseKeyPath(std::string_view keyPath, Root& root, std::string& path) {
     }
     while (!path.empty() && path.back() == '\\') path.pop_back();
     return true;
+}
+
+// ---- limits ----
+
+namespace {
+constexpr std::size_t kMaxKeyName = 255;
+constexpr std::size_t kMaxKeyPath = 32767;
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxValueName = 16383;
+
+std::size_t Characters(std::string_view ansi) {
+    return win::AnsiToWide(ansi).size();
+}
+}  // namespace
+
+const char* KeyPathFault(const std::vector<std::string>& path) {
+    if (path.size() > kMaxKeyDepth) return "more than 512 levels of keys";
+    std::size_t length = 0;
+    for (const auto& part : path) {
+        if (part.find('\0') != std::string::npos) return "a key name holding a NUL character";
+        if (part.find('\n') != std::string::npos) return "a key name holding a line break";
+        if (part.size() > kMaxKeyName && Characters(part) > kMaxKeyName)
+            return "a key name longer than 255 characters";
+        length += part.size() + 1;
+    }
+    if (length > kMaxKeyPath + 1 && Characters(win::JoinPath(path)) > kMaxKeyPath)
+        return "a key path longer than 32767 characters";
+    return nullptr;
+}
+
+const char* ValueNameFault(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return "a value name holding a NUL character";
+    if (name.find('\n') != std::string_view::npos) return "a value name holding a line break";
+    if (name.size() > kMaxValueName && Characters(name) > kMaxValueName)
+        return "a value name longer than 16383 characters";
+    return nullptr;
 }
 
 // ---- regedit text ----
@@ -286,6 +336,7 @@ std::vector<RegOp> ParseRegText(std::string_view rawText, const std::string& sou
             if (!ParseKeyPath(win::Utf8ToAnsi(inner), op.root, path))
                 Fail(source, n, "unknown root key in \"" + inner + "\"");
             op.path = win::SplitPath(path);
+            if (const char* fault = KeyPathFault(op.path)) Fail(source, n, fault);
             if (op.deleteKey && op.path.empty()) Fail(source, n, "a root key cannot be deleted");
             ops.push_back(std::move(op));
             continue;
@@ -300,6 +351,7 @@ std::vector<RegOp> ParseRegText(std::string_view rawText, const std::string& sou
         } else {
             Fail(source, n, "expected a value name");
         }
+        if (const char* fault = ValueNameFault(change.name)) Fail(source, n, fault);
         if (pos >= s.size() || s[pos] != '=') Fail(source, n, "expected '=' after the value name");
         std::string data = s.substr(pos + 1);
         if (data == "-") {
@@ -378,10 +430,27 @@ void WriteValue(const Value& v, std::string& out) {
 }  // namespace
 
 void WriteRegText(const Key& key, const std::string& fullPath, std::string& out) {
-    out += "[" + win::AnsiToUtf8(fullPath) + "]\n";
-    for (const auto& v : key.values) WriteValue(v, out);
-    out += '\n';
-    for (const auto& [name, child] : key.subkeys) WriteRegText(*child, fullPath + "\\" + child->name, out);
+    // Depth first without recursion, subkeys in their order.
+    std::vector<std::pair<const Key*, std::string>> pending{{&key, fullPath}};
+    while (!pending.empty()) {
+        auto [k, path] = std::move(pending.back());
+        pending.pop_back();
+        out += "[" + win::AnsiToUtf8(path) + "]\n";
+        for (const auto& v : k->values) WriteValue(v, out);
+        out += '\n';
+        for (auto it = k->subkeys.rbegin(); it != k->subkeys.rend(); ++it)
+            pending.emplace_back(it->second.get(), path + "\\" + it->second->name);
+    }
+}
+
+void WriteRootText(const Key& top, Root root, std::string& out) {
+    if (!top.values.empty()) {
+        out += "[" + std::string(RootName(root)) + "]\n";
+        for (const auto& v : top.values) WriteValue(v, out);
+        out += '\n';
+    }
+    for (const auto& [name, child] : top.subkeys)
+        WriteRegText(*child, std::string(RootName(root)) + "\\" + child->name, out);
 }
 
 // ---- Hive ----
@@ -436,8 +505,7 @@ win::LONG Hive::RefreshLocked() {
 
 win::LONG Hive::SaveLocked() {
     std::string text = "Windows Registry Editor Version 5.00\n\n";
-    for (const auto& [name, child] : top_->subkeys)
-        WriteRegText(*child, std::string(RootName(root_)) + "\\" + child->name, text);
+    WriteRootText(*top_, root_, text);
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
     std::filesystem::path tmp = file_;

@@ -17,6 +17,12 @@
 namespace plat::registry {
 
 struct Key {
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    // Frees the subtree without recursion: a deep chain must not exhaust the stack.
+    ~Key();
+
     std::string name;  // as first spelt
     std::map<std::string, std::unique_ptr<Key>, win::LessNoCase> subkeys;
     std::vector<Value> values;  // creation order
@@ -29,6 +35,11 @@ struct Key {
     Key* Descend(const std::vector<std::string>& path, std::size_t count);
     Key& Ensure(const std::vector<std::string>& path, bool* created = nullptr);
 };
+
+// Windows' limits: a key name of 255 characters, a key path of 32,767, 512 levels of keys and
+// a value name of 16,383 characters. What cannot be stored says why; nullptr when it can.
+const char* KeyPathFault(const std::vector<std::string>& path);
+const char* ValueNameFault(std::string_view name);
 
 // What a .reg text asks: a key created (and its values set or deleted), or a key tree deleted.
 struct RegOp {
@@ -47,6 +58,8 @@ struct RegOp {
 std::vector<RegOp> ParseRegText(std::string_view text, const std::string& sourceName);
 // The regedit 5.00 text of `key` and its subtree; `fullPath` is its name with the root's.
 void WriteRegText(const Key& key, const std::string& fullPath, std::string& out);
+// The text of a whole root: its own values, when it has any, then its subkeys.
+void WriteRootText(const Key& top, Root root, std::string& out);
 const char* RootName(Root root);
 
 class Hive {

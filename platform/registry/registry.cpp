@@ -141,12 +141,6 @@ LONG CopyData(const std::vector<win::BYTE>& data, win::BYTE* out, DWORD* size) {
     return win::ERROR_SUCCESS;
 }
 
-// The hive file holds one key or value a line: a name with a line break could not be read back
-// and would refuse the whole registry.
-bool StorableName(const char* name) {
-    return !name || !std::strchr(name, '\n');
-}
-
 // Copies a name into a buffer of `room` characters with its terminator.
 LONG CopyName(const std::string& name, char* out, DWORD* room) {
     if (!out || !room) return win::ERROR_INVALID_PARAMETER;
@@ -173,10 +167,12 @@ LONG RegOpenKey(HKEY key, const char* subKey, HKEY* result) {
 
 LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM sam, void*,
                     HKEY* result, DWORD* disposition) {
-    if (!result || !subKey || !StorableName(subKey)) return ERROR_INVALID_PARAMETER;
+    if (!result || !subKey) return ERROR_INVALID_PARAMETER;
     RegKeyHandle base;
     if (!Resolve(key, base)) return ERROR_INVALID_HANDLE;
     std::vector<std::string> path = Join(base.path, subKey);
+    // The hive file must read back what is stored: Windows' limits, and no line break.
+    if (KeyPathFault(path)) return ERROR_INVALID_PARAMETER;
     REGSAM denied = DeniedRights(*base.machine, base.root, path);
     if (denied & sam) return ERROR_ACCESS_DENIED;
     bool created = false;
@@ -218,15 +214,17 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE*
     });
 }
 
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
-    if ((!data && size) || !StorableName(valueName)) return ERROR_INVALID_PARAMETER;
-    return WithKey(key, KEY_SET_VALUE, true, [&](Key& k, bool& changed, const RegKeyHandle&) -> LONG {
-        Value fresh{valueName ? valueName : "", type, {}};
-        if (size) fresh.data.assign(data, data + size);
-        k.SetValue(std::move(fresh));
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
+                   DWORD size) {
+    if ((!data && size) || (valueName && ValueNameFault(valueName))) return ERROR_INVALID_PARAMETER;
+    return WithKey(key, KEY_SET_VALUE, true,
+                   [&](Key& k, bool& changed, const RegKeyHandle&) -> LONG {
+                       Value fresh{valueName ? valueName : "", type, {}};
+                       if (size) fresh.data.assign(data, data + size);
+                       k.SetValue(std::move(fresh));
+                       changed = true;
+                       return ERROR_SUCCESS;
+                   });
 }
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
@@ -341,9 +339,23 @@ namespace plat::registry {
 
 void ImportText(const Machine& machine, std::string_view text, const std::string& sourceName) {
     std::vector<RegOp> ops = ParseRegText(text, sourceName);  // throws before anything changes
+    std::vector<Root> roots;
     for (Root root : {Root::LocalMachine, Root::CurrentUser}) {
-        if (std::none_of(ops.begin(), ops.end(), [&](const RegOp& op) { return op.root == root; }))
-            continue;
+        if (std::any_of(ops.begin(), ops.end(), [&](const RegOp& op) { return op.root == root; }))
+            roots.push_back(root);
+    }
+    auto check = [&](LONG rc) {
+        if (rc == win::ERROR_BADDB)
+            throw LoadError(machine.DataPath("registry").string() +
+                            ": the machine's registry is malformed");
+        if (rc != win::ERROR_SUCCESS)
+            throw LoadError(machine.DataPath("registry").string() + ": cannot be written");
+    };
+    // Every hive the file touches must load before any is written: a refused import changes
+    // nothing.
+    for (Root root : roots)
+        check(Hive::Of(machine, root)->Read([](Key&) { return win::ERROR_SUCCESS; }));
+    for (Root root : roots) {
         LONG rc = Hive::Of(machine, root)->Write([&](Key& top, bool& changed) -> LONG {
             for (const auto& op : ops) {
                 if (op.root != root) continue;
@@ -367,10 +379,7 @@ void ImportText(const Machine& machine, std::string_view text, const std::string
             }
             return win::ERROR_SUCCESS;
         });
-        if (rc == win::ERROR_BADDB)
-            throw LoadError(machine.DataPath("registry").string() + ": the machine's registry is malformed");
-        if (rc != win::ERROR_SUCCESS)
-            throw LoadError(machine.DataPath("registry").string() + ": cannot be written");
+        check(rc);
     }
 }
 
@@ -386,8 +395,7 @@ bool ExportText(const Machine& machine, std::string_view keyPath, std::string& t
         if (!k) return win::ERROR_FILE_NOT_FOUND;
         found = true;
         if (parts.empty()) {
-            for (const auto& [n, child] : k->subkeys)
-                WriteRegText(*child, std::string(RootName(root)) + "\\" + child->name, text);
+            WriteRootText(*k, root, text);
         } else {
             // The spelling stored, not the caller's.
             std::string full = RootName(root);

@@ -215,7 +215,7 @@ TEST(RegistryFile, ImportRejectsBadInputNamingTheLineAndChangesNothing) {
     ScratchNetwork net;
     auto m = net.AddMachine("PC");
     struct Case {
-        const char* text;
+        std::string text;
         const char* where;
     } cases[] = {
         {"REGEDIT5\n", "t.reg:1"},
@@ -228,7 +228,21 @@ TEST(RegistryFile, ImportRejectsBadInputNamingTheLineAndChangesNothing) {
         {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=hex(fffffffffffffffffffff):00\n",
          "t.reg:4"},
     };
-    for (const auto& c : cases) {
+    // Names Windows could not hold, each after a good block that must not be written either.
+    const std::string good =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=\"1\"\n\n";
+    std::string deep = "[HKEY_CURRENT_USER";
+    for (int i = 0; i < 513; ++i) deep += "\\k";
+    const std::pair<std::string, const char*> limits[] = {
+        {good + "[HKEY_CURRENT_USER\\A" + std::string(1, '\0') + "B]\n", "t.reg:6"},
+        {good + "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n", "t.reg:6"},
+        {good + deep + "]\n", "t.reg:6"},
+        {good + "[HKEY_CURRENT_USER\\K]\n\"" + std::string(16384, 'v') + "\"=\"1\"\n", "t.reg:7"},
+        {good + "[HKEY_CURRENT_USER\\K]\n\"A" + std::string(1, '\0') + "B\"=\"1\"\n", "t.reg:7"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const auto& [text, where] : limits) all.push_back({text, where});
+    for (const auto& c : all) {
         try {
             plat::registry::ImportText(*m, c.text, "t.reg");
             ADD_FAILURE() << c.text;
@@ -237,6 +251,95 @@ TEST(RegistryFile, ImportRejectsBadInputNamingTheLineAndChangesNothing) {
         }
         std::string out;
         EXPECT_FALSE(plat::registry::ExportText(*m, "HKLM\\X", out)) << c.text;
+    }
+}
+
+TEST(RegistryFile, AnImportWritesNothingWhenOneOfItsHivesIsRefused) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    net.WriteFile(
+        m, "registry/HKCU.reg",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n\"v\"=dword:xyz\n");
+    EXPECT_THROW(plat::registry::ImportText(
+                     *m,
+                     "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\n"
+                     "[HKEY_CURRENT_USER\\Y]\n",
+                     "t.reg"),
+                 plat::LoadError);
+    std::string out;
+    EXPECT_FALSE(plat::registry::ExportText(*m, "HKLM\\X", out));
+}
+
+TEST_F(RegistryTest, CreateKeepsWindowsLimits) {
+    std::string deep = "SOFTWARE\\Acme";  // two levels already
+    for (int i = 0; i < 510; ++i) deep += "\\d";
+    std::string wide;  // 32,767 characters of path at most
+    for (int i = 0; i < 130; ++i) wide += std::string(i ? "\\" : "") + std::string(255, 'w');
+    struct Case {
+        std::string subKey;
+        LONG rc;
+    } cases[] = {
+        {std::string(255, 'n'), ERROR_SUCCESS},
+        {std::string(256, 'n'), ERROR_INVALID_PARAMETER},
+        {deep, ERROR_SUCCESS},
+        {deep + "\\one-too-many", ERROR_INVALID_PARAMETER},
+        {wide, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, c.subKey.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                 nullptr, &key, nullptr),
+                  c.rc)
+            << c.subKey.size();
+        if (key) RegCloseKey(key);
+    }
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Acme", 0, KEY_WRITE, &key),
+              ERROR_SUCCESS);
+    const BYTE one[] = {'1', 0};
+    EXPECT_EQ(RegSetValueEx(key, std::string(16383, 'v').c_str(), 0, REG_SZ, one, 2),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(key, std::string(16384, 'v').c_str(), 0, REG_SZ, one, 2),
+              ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+    // What was stored reads back: the hive file loads again.
+    std::ifstream in(machine_->DataPath("registry/HKCU.reg"), std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto copy = net_.AddMachine("COPY");
+    EXPECT_NO_THROW(plat::registry::ImportText(*copy, file, "HKCU.reg"));
+}
+
+TEST_F(RegistryTest, ADeepChainIsRefusedAtOnce) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE";
+    for (int i = 0; i < 200000; ++i) text += "\\k";
+    text += "]\n";
+    EXPECT_THROW(plat::registry::ImportText(*machine_, text, "deep.reg"), plat::LoadError);
+    net_.WriteFile(machine_, "registry/HKCU.reg", text);  // a hive file written by other means
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "k", 0, KEY_READ, &key), ERROR_BADDB);
+}
+
+TEST_F(RegistryTest, ValuesOfARootKeyAreSaved) {
+    const BYTE one[] = {'1', 0};
+    EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "OnRoot", 0, REG_SZ, one, 2), ERROR_SUCCESS);
+    plat::registry::ImportText(
+        *machine_,
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER]\n\"Imported\"=\"2\"\n",
+        "root.reg");
+    for (const char* root : {"HKLM", "HKCU"}) {
+        std::string file;
+        std::ifstream in(machine_->DataPath(std::string("registry/") + root + ".reg"),
+                         std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        auto copy = net_.AddMachine(std::string("COPY") + root);
+        ASSERT_NO_THROW(plat::registry::ImportText(*copy, file, "copy.reg")) << root;
+        std::string out;
+        ASSERT_TRUE(plat::registry::ExportText(*copy, root, out));
+        EXPECT_NE(
+            out.find(std::string(root) == "HKLM" ? "[HKEY_LOCAL_MACHINE]\n\"OnRoot\"=\"1\"\n"
+                                                 : "[HKEY_CURRENT_USER]\n\"Imported\"=\"2\"\n"),
+            std::string::npos)
+            << out;
     }
 }
 
