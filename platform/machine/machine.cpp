@@ -61,6 +61,15 @@ std::string UnescapeJournal(std::string_view text) {
     return out;
 }
 
+bool IsRights(std::string_view v) {
+    return win::EqualsNoCase(v, "read") || win::EqualsNoCase(v, "write") ||
+           win::EqualsNoCase(v, "all");
+}
+
+bool IsDigits(std::string_view v, std::string_view digits) {
+    return !v.empty() && v.size() <= 9 && v.find_first_not_of(digits) == std::string_view::npos;
+}
+
 }  // namespace
 
 // ---- IniFile ----
@@ -101,7 +110,7 @@ IniFile IniFile::Parse(std::string_view text, const std::string& fileName) {
             }
         }
         if (key.empty()) throw LoadError(fileName + ":" + std::to_string(lineNo) + ": empty key");
-        ini.entries_.push_back({section, key, value});
+        ini.entries_.push_back({section, key, value, lineNo});
     }
     return ini;
 }
@@ -144,9 +153,21 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     entries_.insert(at.base(), Entry{std::string(section), std::string(key), std::string(value)});
 }
 
+void IniFile::Check(std::string_view section,
+                    const std::function<bool(std::string_view key, std::string_view value)>& valid,
+                    std::string_view expected, const std::string& fileName) const {
+    for (const auto& e : entries_) {
+        if (win::EqualsNoCase(e.section, section) && !valid(e.key, e.value))
+            throw LoadError(fileName + ":" + std::to_string(e.line) + ": \"" + e.value +
+                            "\" is not " + std::string(expected));
+    }
+}
+
 std::string IniFile::Text() const {
     std::string out;
     for (const auto& s : sections_) {
+        // "[ ]" names no section and holds no setting: written back, it would be "[]".
+        if (s.empty()) continue;
         if (!out.empty()) out += '\n';
         out += "[" + s + "]\n";
         for (const auto& e : entries_) {
@@ -157,6 +178,32 @@ std::string IniFile::Text() const {
 }
 
 // ---- Machine ----
+
+namespace {
+
+// The faults a machine is told to simulate: a value no facility understands is refused here,
+// with its line, rather than read as the widest or the narrowest fault.
+void CheckFaults(const IniFile& ini, const std::string& fileName) {
+    auto rights = [](std::string_view, std::string_view v) { return IsRights(v); };
+    ini.Check("registry.deny", rights, "read, write or all", fileName);
+    ini.Check("wmi.deny", rights, "read, write or all", fileName);
+    ini.Check(
+        "wmi.fail",
+        [](std::string_view key, std::string_view v) {
+            if (key.find('.') != std::string_view::npos)  // a method: yes or an error code
+                return win::EqualsNoCase(v, "yes") ||
+                       (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X') &&
+                        v.size() <= 10 && IsDigits(v.substr(2), "0123456789abcdefABCDEF"));
+            if (v.size() < 6 || !win::EqualsNoCase(v.substr(0, 5), "after") || v[5] != ' ')
+                return false;
+            v.remove_prefix(5);
+            while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+            return IsDigits(v, "0123456789");
+        },
+        "\"after N\" (a class) or yes or 0x8004xxxx (a method)", fileName);
+}
+
+}  // namespace
 
 struct Machine::State {
     std::mutex mutex;
@@ -190,6 +237,7 @@ void Machine::Reload() const {
     state_->stamp = now;
     state_->loaded = true;
     IniFile ini = IniFile::Load(file);
+    CheckFaults(ini, file.string());
     win::OsKind os = win::OsKind::WinXP;
     if (auto name = ini.Get("identity", "os")) {
         auto kind = win::ParseOsKind(*name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -37,9 +38,16 @@ public:
     void Set(std::string_view section, std::string_view key, std::string_view value);
     std::string Text() const;
 
+    // Throws LoadError naming `fileName` and the line of the first entry of `section` whose
+    // key and value `valid` refuses; `expected` says what the value should be.
+    void Check(std::string_view section,
+               const std::function<bool(std::string_view key, std::string_view value)>& valid,
+               std::string_view expected, const std::string& fileName) const;
+
 private:
     struct Entry {
         std::string section, key, value;
+        std::size_t line = 0;  // 0: set in code
     };
     std::vector<std::string> sections_;
     std::vector<Entry> entries_;

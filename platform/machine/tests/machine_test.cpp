@@ -26,6 +26,13 @@ TEST(Machine, MachineIniIsCheckedAndNamesTheBadLine) {
         {"os = XP\n", "machine.ini:1: setting outside a section"},
         {"[identity]\n\n[broken\n", "machine.ini:3: malformed section header"},
         {"[identity]\njust words\n", "machine.ini:2: expected key = value"},
+        // Faults no facility understands are refused, not read as "all" or as zero.
+        {"[registry.deny]\nHKLM\\SOFTWARE = bogus\n",
+         "machine.ini:2: \"bogus\" is not read, write or all"},
+        {"[wmi.deny]\nWin32_Processor = everything\n", "machine.ini:2:"},
+        {"[wmi.fail]\nWin32_Processor = after lots\n", "machine.ini:2: \"after lots\" is not"},
+        {"[wmi.fail]\nWin32_Processor = 2\n", "machine.ini:2:"},
+        {"[wmi.fail]\nKalvorn_HWCheck.KVOSupport = maybe\n", "machine.ini:2:"},
     };
     for (const auto& c : cases) {
         std::filesystem::create_directories(net.Root() / "BAD");
@@ -37,6 +44,19 @@ TEST(Machine, MachineIniIsCheckedAndNamesTheBadLine) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Machine, FaultsInTheirOwnFormsAndAnEmptySectionNameLoadAfterARewrite) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    net.WriteFile(m, "machine.ini",
+                  "[identity]\nos = XP\n[ ]\n[registry.deny]\nHKLM\\A = "
+                  "Write\n[wmi.fail]\nWin32_Processor = after 2\n"
+                  "Kalvorn_HWCheck.KVOSupport = 0x80041013\nKalvorn_HWCheck.MemoryChange = yes\n");
+    auto again = plat::Machine::Open(m->Folder());
+    again->SetSetting("identity", "domain", "LAB");
+    EXPECT_NO_THROW(plat::Machine::Open(m->Folder()));
+    EXPECT_EQ(plat::Machine::Open(m->Folder())->Setting("wmi.fail", "Win32_Processor"), "after 2");
 }
 
 TEST(Machine, AMachineIniSpoiltLaterIsReportedOnceAndTheLastSettingsStay) {

@@ -98,6 +98,24 @@ TEST_F(RegTool, BadInputGivesOneErrorLineAndChangesNothing) {
     EXPECT_EQ(after, before);
 }
 
+TEST_F(RegTool, RefusalsSayWhy) {
+    pc_->SetSetting("registry.deny", "HKLM\\SOFTWARE\\Acme\\Sub", "read");
+    ToolRun denied = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme\\Sub'");
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.out, "ERROR: Access is denied.\n");
+    // An empty separator would never advance through the data.
+    ToolRun empty = Reg(pc_, "add 'HKLM\\SOFTWARE\\Acme' /v L /t REG_MULTI_SZ /s '' /d x,y /f");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, "ERROR: Invalid syntax.\n");
+    // A machine.ini the platform refuses is reported once, with its line.
+    net_.WriteFile(pc_, "machine.ini",
+                   "[identity]\nos = XP\n\n[registry.deny]\nHKLM\\SOFTWARE = bogus\n");
+    ToolRun refused = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, (pc_->Folder() / "machine.ini").string() +
+                               ":5: \"bogus\" is not read, write or all\n");
+}
+
 TEST_F(RegTool, ExportThenImportGivesBackTheSameValues) {
     std::string file = (net_.Root() / "acme.reg").string();
     ASSERT_EQ(Reg(pc_, "export 'HKLM\\SOFTWARE\\Acme' '" + file + "' /y").status, 0);

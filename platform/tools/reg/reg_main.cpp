@@ -237,8 +237,11 @@ int Query(const Options& o) {
     Target t;
     if (auto e = ParseTarget(o.positional[0], t); !e.empty()) return Fail(e);
     HKEY key;
-    if (RegOpenKeyEx(t.root, t.path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return Fail("The system was unable to find the specified registry key or value.");
+    if (LONG opened = RegOpenKeyEx(t.root, t.path.c_str(), 0, KEY_READ, &key);
+        opened != ERROR_SUCCESS)
+        return Fail(opened == ERROR_ACCESS_DENIED
+                        ? "Access is denied."
+                        : "The system was unable to find the specified registry key or value.");
     int rc = 0;
     if (o.hasValue || o.defaultValue) {
         // Printed with the name as stored, whatever case the user typed.
@@ -273,6 +276,10 @@ bool BuildData(const Options& o, DWORD& type, std::vector<BYTE>& data, std::stri
     } else if (o.type == "REG_MULTI_SZ") {
         type = REG_MULTI_SZ;
         std::string sep = o.hasSeparator ? Utf8ToAnsi(o.separator) : "\\0";
+        if (sep.empty()) {
+            error = "Invalid syntax.";  // an empty separator would never advance
+            return false;
+        }
         std::size_t pos = 0;
         while (!d.empty()) {
             std::size_t at = d.find(sep, pos);
@@ -450,7 +457,8 @@ int main(int argc, char** argv) {
     std::string op = AnsiLower(argv[1]);
     Options o;
     if (auto e = ParseOptions(argc, argv, o); !e.empty()) return Fail(e);
-    if (!plat::LocalMachine()) return Fail("This machine's folder cannot be found (KAL_MACHINE).");
+    // The platform has said on standard error why the machine was refused.
+    if (!plat::LocalMachine()) return 1;
     if (op == "query") return Query(o);
     if (op == "add") return Add(o);
     if (op == "delete") return Delete(o);
