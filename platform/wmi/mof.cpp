@@ -106,9 +106,11 @@ class Lexer {
     // The end of the line a block closes on, with a comment that follows it there.
     std::size_t LineEndAfter(std::size_t pos) const {
         std::size_t p = pos;
-        while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t' || text_[p] == '\r')) ++p;
+        while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
         if (p + 1 < text_.size() && text_[p] == '/' && text_[p + 1] == '/')
-            while (p < text_.size() && text_[p] != '\n') ++p;
+            while (p < text_.size() && !IsLineEnd(text_[p])) ++p;
+        if (p < text_.size() && text_[p] == '\r')
+            return p + 1 < text_.size() && text_[p + 1] == '\n' ? p + 2 : p + 1;
         if (p < text_.size() && text_[p] == '\n') return p + 1;
         return pos;
     }
@@ -116,21 +118,28 @@ class Lexer {
     std::size_t Pos() const { return pos_; }
 
   private:
+    // Lines end in LF, CR LF or a lone CR.
+    static bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+    // Counts the line that ends at `pos_` (a CR that an LF follows ends nothing by itself).
+    void CountLineEnd() {
+        if (text_[pos_] == '\n' || pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n') ++line_;
+    }
+
     void SkipSpace() {
         while (pos_ < text_.size()) {
             char c = text_[pos_];
-            if (c == '\n') {
-                ++line_;
+            if (IsLineEnd(c)) {
+                CountLineEnd();
                 ++pos_;
-            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+            } else if (c == ' ' || c == '\t' || c == '\f') {
                 ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
-                while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+                while (pos_ < text_.size() && !IsLineEnd(text_[pos_])) ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
                 int startLine = line_;
                 pos_ += 2;
                 while (pos_ + 1 < text_.size() && !(text_[pos_] == '*' && text_[pos_ + 1] == '/')) {
-                    if (text_[pos_] == '\n') ++line_;
+                    if (IsLineEnd(text_[pos_])) CountLineEnd();
                     ++pos_;
                 }
                 if (pos_ + 1 >= text_.size()) Fail(startLine, "unterminated comment");
@@ -154,7 +163,8 @@ class Lexer {
         ++pos_;
         std::string out;
         while (true) {
-            if (pos_ >= text_.size() || text_[pos_] == '\n') Fail(startLine, "unterminated string");
+            if (pos_ >= text_.size() || IsLineEnd(text_[pos_]))
+                Fail(startLine, "unterminated string");
             char c = text_[pos_++];
             if (c == quote) break;
             if (c != '\\') {
@@ -251,6 +261,8 @@ class Lexer {
             std::string whole(text_.substr(start, pos_ - start));
             t.d = std::strtod(whole.c_str(), &end);
             if (end != whole.c_str() + whole.size()) Fail(line_, "malformed number");
+            // No literal writes an infinity back.
+            if (std::isinf(t.d)) Fail(line_, "number out of range");
             return t;
         }
         std::uint64_t v = 0;
@@ -640,8 +652,10 @@ std::string MofQuoted(std::string_view text) {
                 break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
+                    // All four digits: the reader takes up to four, so a shorter form would
+                    // swallow a hexadecimal digit that follows.
                     char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+                    std::snprintf(buf, sizeof buf, "\\x%04X", static_cast<unsigned char>(c));
                     out += buf;
                 } else {
                     out += c;
@@ -702,9 +716,11 @@ std::string WriteMofClass(const CimClass& cls, std::size_t firstOwnProperty) {
     return out + "};\n";
 }
 
-std::string WriteMofInstance(const Instance& instance) {
+std::string WriteMofInstance(const Instance& instance, std::string_view alias) {
     const auto& cls = *instance.Class();
-    std::string out = "instance of " + cls.name + "\n{\n";
+    std::string out = "instance of " + cls.name;
+    if (!alias.empty()) out += " as $" + std::string(alias);
+    out += "\n{\n";
     for (std::size_t i = 0; i < cls.properties.size(); ++i) {
         const auto& p = cls.properties[i];
         const auto& v = instance.Values()[i];

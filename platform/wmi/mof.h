@@ -52,7 +52,8 @@ MofFile ParseMof(std::string_view text, const std::string& fileName);
 std::string MofLiteral(const Value& value);
 std::string MofQuoted(std::string_view text);
 std::string WriteMofClass(const CimClass& cls, std::size_t firstOwnProperty = 0);
-// Every property that differs from the class's default (keys always).
-std::string WriteMofInstance(const Instance& instance);
+// Every property that differs from the class's default (keys always); with `alias`, the block
+// declares it (`instance of X as $alias`).
+std::string WriteMofInstance(const Instance& instance, std::string_view alias = {});
 
 }  // namespace plat::wmi

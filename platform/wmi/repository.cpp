@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/base/codepage.h"
 #include "platform/base/file_stamp.h"
@@ -90,6 +91,9 @@ fs::path ResolveFile(const fs::path& dir, std::string_view ns) {
 
 const char kSmbiosFile[] = "smbios.bin";
 
+// How deep classes may derive from one another; schemas in use stay within a dozen levels.
+constexpr std::size_t kMaxClassDepth = 256;
+
 // The system classes every namespace has: a provider's registration names these.
 const char kSystemMof[] = R"(
 class __Win32Provider { [key] string Name; string CLSID; string ClientLoadableCLSID; };
@@ -100,6 +104,12 @@ class __InstanceProviderRegistration : __ProviderRegistration {
 };
 class __MethodProviderRegistration : __ProviderRegistration { };
 )";
+
+bool IsSystemClass(std::string_view name) {
+    static const MofFile kSystem = ParseMof(kSystemMof, "system classes");
+    return std::any_of(kSystem.classes.begin(), kSystem.classes.end(),
+                       [&](const MofClass& sys) { return win::EqualsNoCase(sys.cls.name, name); });
+}
 
 // Replaces spans of `text` (sorted, not overlapping) by the given texts.
 std::string Splice(const std::string& text, std::vector<std::pair<SourceSpan, std::string>> edits) {
@@ -234,14 +244,17 @@ NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
     static const MofFile kSystem = ParseMof(kSystemMof, "system classes");
     std::vector<MofClass> declared = kSystem.classes;
     for (auto& c : mof.classes) {
-        if (std::any_of(kSystem.classes.begin(), kSystem.classes.end(), [&](const MofClass& sys) {
-                return win::EqualsNoCase(sys.cls.name, c.cls.name);
-            }))
+        if (IsSystemClass(c.cls.name))
             throw fail(c.span.line, "system class " + c.cls.name + " cannot be declared");
         declared.push_back(c);
     }
+    // Each class holds copies of its ancestors' properties: bounded, so that loading stays
+    // linear in the file's size however the classes derive.
+    std::size_t budget = 65536, resolved = 0;
+    for (const auto& decl : declared) budget += 16 * decl.cls.properties.size();
     for (auto& decl : declared) {
         auto cls = std::make_shared<CimClass>(decl.cls);
+        cls->properties.clear();  // the inherited ones, then the own ones, below
         std::string key = Upper(cls->name);
         if (data->index_.count(key))
             throw fail(decl.span.line, "class " + cls->name + " declared twice");
@@ -251,21 +264,19 @@ NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
                 throw fail(decl.span.line, "superclass " + cls->superclass + " of " + cls->name +
                                                " is not declared before it");
             const auto& base = *data->entries_[sup->second].cls;
+            if (base.ancestry.size() + 1 >= kMaxClassDepth)
+                throw fail(decl.span.line, "class " + cls->name + " derives from more than " +
+                                               std::to_string(kMaxClassDepth) + " classes");
+            resolved += base.properties.size();
+            if (resolved > budget)
+                throw fail(decl.span.line,
+                           "class " + cls->name +
+                               ": too many inherited properties (over 16 for each one declared)");
             cls->superclass = base.name;
             cls->ancestry = base.ancestry;
             cls->ancestry.push_back(base.name);
-            std::vector<Property> props = base.properties;
-            for (auto& own : decl.cls.properties) {
-                int at = base.PropertyIndex(own.name);
-                if (at >= 0) {
-                    bool isKey = props[static_cast<std::size_t>(at)].key || own.key;
-                    props[static_cast<std::size_t>(at)] = own;
-                    props[static_cast<std::size_t>(at)].key = isKey;
-                } else {
-                    props.push_back(own);
-                }
-            }
-            cls->properties = std::move(props);
+            cls->properties = base.properties;
+            cls->properties.reserve(base.properties.size() + decl.cls.properties.size());
             std::vector<Method> methods = base.methods;
             for (auto& own : decl.cls.methods) {
                 auto same = std::find_if(methods.begin(), methods.end(), [&](const Method& m) {
@@ -280,11 +291,26 @@ NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
             cls->methods = std::move(methods);
             data->entries_[sup->second].children.push_back(data->entries_.size());
         }
-        for (std::size_t i = 0; i < cls->properties.size(); ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (win::EqualsNoCase(cls->properties[i].name, cls->properties[j].name))
-                    throw fail(decl.span.line,
-                               "property " + cls->properties[i].name + " declared twice");
+        // Own properties replace inherited ones of the same name; each name is declared once.
+        std::unordered_map<std::string, std::size_t> byName;
+        const std::size_t inherited = cls->properties.size();
+        for (std::size_t i = 0; i < inherited; ++i)
+            byName.emplace(Upper(cls->properties[i].name), i);
+        std::vector<bool> redeclared(inherited, false);
+        for (const auto& own : decl.cls.properties) {
+            auto [it, fresh] = byName.emplace(Upper(own.name), cls->properties.size());
+            if (fresh) {
+                cls->properties.push_back(own);
+            } else if (it->second < inherited && !redeclared[it->second]) {
+                redeclared[it->second] = true;
+                Property& slot = cls->properties[it->second];
+                bool isKey = slot.key || own.key;
+                slot = own;
+                slot.key = isKey;
+            } else {
+                throw fail(decl.span.line, "property " + own.name + " declared twice");
+            }
+        }
         data->index_[key] = data->entries_.size();
         data->entries_.push_back({cls, {}, {}});
         data->classes_.push_back(cls);
@@ -411,7 +437,6 @@ win::HRESULT SaveInstance(const Machine& machine, std::string_view ns, const Ins
     for (int k : cls->KeyIndices())
         if (fresh.At(k).IsNull()) return win::WBEM_E_INVALID_OBJECT;
     std::string path = Upper(fresh.RelativePath());
-    std::string block = WriteMofInstance(fresh);
     std::string text;
     // Instances of the class in file order pair with the class's blocks in file order.
     std::size_t ordinal = 0;
@@ -420,7 +445,8 @@ win::HRESULT SaveInstance(const Machine& machine, std::string_view ns, const Ins
         if (!win::EqualsNoCase(decl.className, cls->name)) continue;
         const auto& own = at.data->OwnInstances(cls->name);
         if (ordinal < own.size() && Upper(own[ordinal]->RelativePath()) == path) {
-            text = Splice(at.text, {{decl.span, block}});
+            // The block keeps its alias: other instances may name it.
+            text = Splice(at.text, {{decl.span, WriteMofInstance(fresh, decl.alias)}});
             replaced = true;
             break;
         }
@@ -429,7 +455,7 @@ win::HRESULT SaveInstance(const Machine& machine, std::string_view ns, const Ins
     if (!replaced) {
         text = at.text;
         if (!text.empty() && text.back() != '\n') text += '\n';
-        text += "\n" + block;
+        text += "\n" + WriteMofInstance(fresh);
     }
     return WriteAtomically(at.data->File(), text) ? win::WBEM_S_NO_ERROR : win::WBEM_E_FAILED;
 }
@@ -439,10 +465,21 @@ win::HRESULT RemoveClass(const Machine& machine, std::string_view ns, std::strin
     if (win::HRESULT hr = LocateForWrite(machine, ns, at); win::FAILED(hr)) return hr;
     auto doomed = at.data->ClassAndSubclasses(clsName);
     if (doomed.empty()) return win::WBEM_E_NOT_FOUND;
+    // Every namespace has the system classes; the file does not declare them.
+    if (IsSystemClass(doomed.front()->name)) return win::WBEM_E_INVALID_OPERATION;
     auto isDoomed = [&](std::string_view name) {
         return std::any_of(doomed.begin(), doomed.end(),
                            [&](const ClassPtr& c) { return win::EqualsNoCase(c->name, name); });
     };
+    // An alias that a remaining instance names must stay, or the namespace would not load.
+    std::set<std::string> goneAliases;
+    for (const auto& i : at.mof.instances)
+        if (isDoomed(i.className) && !i.alias.empty()) goneAliases.insert(i.alias);
+    for (const auto& i : at.mof.instances) {
+        if (isDoomed(i.className)) continue;
+        for (const auto& a : i.values)
+            if (goneAliases.count(a.aliasRef)) return win::WBEM_E_INVALID_OPERATION;
+    }
     std::vector<std::pair<SourceSpan, std::string>> edits;
     for (const auto& c : at.mof.classes)
         if (isDoomed(c.cls.name)) edits.push_back({c.span, {}});

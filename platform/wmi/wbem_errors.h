@@ -25,6 +25,7 @@ inline constexpr HRESULT WBEM_E_INVALID_CLASS = MakeHresult(0x80041010);
 inline constexpr HRESULT WBEM_E_PROVIDER_NOT_FOUND = MakeHresult(0x80041011);
 inline constexpr HRESULT WBEM_E_INVALID_PROVIDER_REGISTRATION = MakeHresult(0x80041012);
 inline constexpr HRESULT WBEM_E_PROVIDER_LOAD_FAILURE = MakeHresult(0x80041013);
+inline constexpr HRESULT WBEM_E_INVALID_OPERATION = MakeHresult(0x80041016);
 inline constexpr HRESULT WBEM_E_INVALID_QUERY = MakeHresult(0x80041017);
 inline constexpr HRESULT WBEM_E_INVALID_QUERY_TYPE = MakeHresult(0x80041018);
 inline constexpr HRESULT WBEM_E_ALREADY_EXISTS = MakeHresult(0x80041019);

@@ -66,6 +66,7 @@ TEST(Mof, RefusesMalformedTextWithFileAndLine) {
         {"class A { uint8 X = 300; };\n", "bad.mof:1:"},  // default out of range
         {"#pragma foo(\"x\")\n", "bad.mof:1:"},
         {"class A { string X = \"\\q\"; };\n", "bad.mof:1:"},
+        {"class A { real64 X = 1e999; };\n", "bad.mof:1:"},  // no literal writes it back
     };
     for (const auto& c : cases) {
         try {
@@ -78,13 +79,36 @@ TEST(Mof, RefusesMalformedTextWithFileAndLine) {
     }
 }
 
+TEST(Mof, EveryLineEndEndsALine) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text = std::string("// a comment") + end + "class A { [key] string K; };" +
+                           end + end + "instance of A { K = \"x\"; };  // after" + end +
+                           "instance of A {" + end + " K = 1 };";
+        try {
+            ParseMof(text, "ends.mof");
+            ADD_FAILURE() << "accepted a bad line";
+        } catch (const LoadError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("ends.mof:6:")) << e.what();
+        }
+        text.resize(text.rfind("instance of A {"));
+        MofFile mof = ParseMof(text, "ends.mof");
+        ASSERT_EQ(mof.classes.size(), 1u);
+        ASSERT_EQ(mof.instances.size(), 1u);
+        EXPECT_EQ(mof.instances[0].span.line, 4);
+        EXPECT_EQ(text.substr(mof.instances[0].span.end), "") << "the block's line ends with it";
+    }
+}
+
 TEST(Mof, WrittenInstanceReadsBackTheSame) {
     MofFile mof = ParseMof(
         "class C { [key] string Name; uint64 Big; uint8 Raw[]; string Note; real32 R; };", "c.mof");
     auto cls = std::make_shared<CimClass>(mof.classes[0].cls);
     cls->properties[0].key = true;
     Instance inst(cls);
-    inst.Set("Name", Value::Text("line\nbreak \"quoted\" back\\slash"));
+    // A control character before a hexadecimal digit: its escape must not swallow the digit.
+    inst.Set("Name", Value::Text("line\nbreak \"quoted\" back\\slash \x01"
+                                 "B\x1f"
+                                 "f"));
     inst.Set("Big", Value::Text("18446744073709551615"));
     inst.Set("Raw", Value::List({Value::UInt(0), Value::UInt(255)}));
     inst.Set("R", Value::Real(0.1));

@@ -260,6 +260,63 @@ TEST_F(WmiRepository, DeleteClassTakesDerivedClassesAndInstances) {
     EXPECT_EQ(s->DeleteClass("CIM_Processor"), WBEM_E_NOT_FOUND);
 }
 
+// A provider registered by alias, as the sample machines register theirs.
+const char kAliased[] = R"(class Kalvorn_Thing { [key] string Name; };
+class Kalvorn_Reg : __ProviderRegistration { };
+instance of __Win32Provider as $P { Name = "KalProv"; CLSID = "{1}"; };
+instance of Kalvorn_Thing as $T { Name = "thing"; };
+instance of Kalvorn_Reg { Provider = $P; };
+instance of __InstanceProviderRegistration { Provider = $P; SupportsGet = TRUE; };
+)";
+
+TEST_F(WmiRepository, WritesKeepEveryAliasThatIsNamed) {
+    net_.WriteFile(nb_, "wmi/root_cimv2.mof", kAliased);
+    auto s = Connect();
+    EnumResult r;
+    ASSERT_EQ(s->ExecQuery("select * from __Win32Provider", r), S_OK);
+    Instance provider = *r.items[0];
+    ASSERT_TRUE(provider.Set("CLSID", Value::Text("{2}")));
+    ASSERT_EQ(s->PutInstance(provider), S_OK);
+    ASSERT_NO_THROW(OpenNamespace(*nb_, "root\\cimv2"))
+        << Slurp(nb_->DataPath("wmi/root_cimv2.mof"));
+    ASSERT_EQ(s->ExecQuery("select * from Kalvorn_Reg", r), S_OK);
+    EXPECT_EQ(Names(r, "Provider"), (std::vector<std::string>{"__Win32Provider.Name=\"KalProv\""}));
+
+    // A class whose instance an alias of another names, and the system classes, stay.
+    EXPECT_EQ(s->DeleteClass("__Win32Provider"), WBEM_E_INVALID_OPERATION);
+    EXPECT_EQ(s->DeleteClass("__ProviderRegistration"), WBEM_E_INVALID_OPERATION);
+    EXPECT_EQ(s->DeleteClass("Kalvorn_Thing"), S_OK) << "its alias is named nowhere";
+    EXPECT_EQ(s->DeleteClass("Kalvorn_Reg"), S_OK);
+    ASSERT_NO_THROW(OpenNamespace(*nb_, "root\\cimv2"))
+        << Slurp(nb_->DataPath("wmi/root_cimv2.mof"));
+    net_.WriteFile(
+        nb_, "wmi/root_cimv2.mof",
+        "class A { [key] string K; };\nclass B { [key] string K; string Target; };\n"
+        "instance of A as $a { K = \"1\"; };\ninstance of B { K = \"2\"; Target = $a; };\n");
+    EXPECT_EQ(s->DeleteClass("A"), WBEM_E_INVALID_OPERATION);
+    EXPECT_EQ(s->DeleteClass("B"), S_OK);
+    EXPECT_EQ(s->DeleteClass("A"), S_OK) << "nothing names it any more";
+}
+
+TEST_F(WmiRepository, AChainTooDeepToResolveIsRefusedAndAWideClassLoads) {
+    // 2,000 levels of derivation: refused at once, not resolved in quadratic time and memory.
+    std::string chain = "class C0 { [key] string K; };\n";
+    for (int i = 1; i < 2000; ++i)
+        chain += "class C" + std::to_string(i) + " : C" + std::to_string(i - 1) + " { string P" +
+                 std::to_string(i) + "; };\n";
+    net_.WriteFile(nb_, "wmi/root_cimv2.mof", chain);
+    EXPECT_THROW(OpenNamespace(*nb_, "root\\cimv2"), LoadError);
+    // 30,000 properties of one class load, and a name declared twice is still found.
+    std::string wide = "class W { [key] string K;";
+    for (int i = 0; i < 30000; ++i) wide += " string P" + std::to_string(i) + ";";
+    net_.WriteFile(nb_, "wmi/root_cimv2.mof", wide + " };\nclass V : W { string P7; };\n");
+    NamespacePtr data;
+    ASSERT_NO_THROW(data = OpenNamespace(*nb_, "root\\cimv2"));
+    EXPECT_EQ(data->FindClass("V")->properties.size(), 30001u);
+    net_.WriteFile(nb_, "wmi/root_cimv2.mof", wide + " string p29999; };\n");
+    EXPECT_THROW(OpenNamespace(*nb_, "root\\cimv2"), LoadError);
+}
+
 TEST_F(WmiRepository, RawSmbiosComesFromTheMachinesFile) {
     fs::copy_file(testing::TestDataPath("smbios/raw-smbios-3.2-notebook.dat"),
                   nb_->DataPath("wmi/smbios.bin"));
