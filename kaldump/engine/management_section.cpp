@@ -3,6 +3,7 @@
 // on each point.
 #include "kaldump/engine/management_section.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -45,9 +46,15 @@ class Block {
         : lines_(std::move(head)), firstItem_(firstItem), firstValueLine_(lines_.size()) {
         for (const std::string& label : labels) lines_.push_back(engine.ValueLine(label, ""));
     }
+    // A value's line breaks become blanks, as the standard section joins its values: a break
+    // would split the value's line and the section would lose its fixed shape.
     void Append(int item, std::string_view text) {
         std::size_t line = firstValueLine_ + static_cast<std::size_t>(item - firstItem_);
-        if (line < lines_.size()) lines_[line] += text;
+        if (line >= lines_.size()) return;
+        std::string joined = vb::Replace(text, "\r\n", " ");
+        std::replace_if(
+            joined.begin(), joined.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        lines_[line] += joined;
     }
     std::vector<Variant> Lines() const {
         std::vector<Variant> lines;

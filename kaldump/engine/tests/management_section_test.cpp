@@ -75,14 +75,16 @@ std::string Section(const std::vector<std::string>& values) {
     return text;
 }
 
-const std::vector<std::string> kFull(std::begin(kal::management::testing::kOneOfEachValues),
-                                     std::end(kal::management::testing::kOneOfEachValues));
-
 std::vector<std::string> With(std::vector<std::string> values,
                               const std::map<int, std::string>& items) {
     for (const auto& [line, text] : items) values.at(static_cast<std::size_t>(line - 1)) = text;
     return values;
 }
+
+// The section writes the two-line System Location on one line, joined by a blank.
+const std::vector<std::string> kFull = With({std::begin(kal::management::testing::kOneOfEachValues),
+                                             std::end(kal::management::testing::kOneOfEachValues)},
+                                            {{13, "Sales Desk 14"}});
 
 const char* const kOs =
     "instance of Win32_OperatingSystem { Name = \"XP\"; Caption = \"Windows XP Professional\"; "
@@ -164,6 +166,13 @@ TEST_F(ManagementSectionTest, LinesPerMachine) {
           {13, ""},
           {14, ""},
           {15, "123"}},
+         ""},
+        {"line breaks of every kind become blanks: the section keeps its 24 lines",
+         {{"Kalvorn_OwnerString",
+           "instance of Kalvorn_OwnerString { Index = \"1\"; OwnerString = "
+           "\"Kalcorp\\r\\nSales\\nFloor\\r2\"; };"}},
+         "",
+         {{11, "Kalcorp Sales Floor 2"}},
          ""},
         {"no service pack: CSDVersion empty",
          {{"Win32_OperatingSystem",
