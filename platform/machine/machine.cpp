@@ -61,8 +61,9 @@ std::string UnescapeJournal(std::string_view text) {
     return out;
 }
 
+// An empty value sets no fault, so that a setting can be cleared by writing it again.
 bool IsRights(std::string_view v) {
-    return win::EqualsNoCase(v, "read") || win::EqualsNoCase(v, "write") ||
+    return v.empty() || win::EqualsNoCase(v, "read") || win::EqualsNoCase(v, "write") ||
            win::EqualsNoCase(v, "all");
 }
 
@@ -185,11 +186,12 @@ namespace {
 // with its line, rather than read as the widest or the narrowest fault.
 void CheckFaults(const IniFile& ini, const std::string& fileName) {
     auto rights = [](std::string_view, std::string_view v) { return IsRights(v); };
-    ini.Check("registry.deny", rights, "read, write or all", fileName);
-    ini.Check("wmi.deny", rights, "read, write or all", fileName);
+    ini.Check("registry.deny", rights, "read, write, all or empty", fileName);
+    ini.Check("wmi.deny", rights, "read, write, all or empty", fileName);
     ini.Check(
         "wmi.fail",
         [](std::string_view key, std::string_view v) {
+            if (v.empty()) return true;
             if (key.find('.') != std::string_view::npos)  // a method: yes or an error code
                 return win::EqualsNoCase(v, "yes") ||
                        (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X') &&

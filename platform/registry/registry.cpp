@@ -75,7 +75,8 @@ REGSAM DeniedRights(const Machine& machine, Root root, const std::vector<std::st
         if (!under) continue;
         if (win::EqualsNoCase(rights, "read")) denied |= kReadRights;
         else if (win::EqualsNoCase(rights, "write")) denied |= kWriteRights;
-        else denied |= kReadRights | kWriteRights;
+        else if (win::EqualsNoCase(rights, "all"))
+            denied |= kReadRights | kWriteRights;
     }
     return denied;
 }

@@ -88,7 +88,7 @@ bool Denied(const Faults& f, std::string_view cls, bool write) {
 // [wmi.fail] Class = after N
 std::optional<std::size_t> FailAfter(const Faults& f, std::string_view cls) {
     const std::string* v = Find(f.fail, cls);
-    if (!v) return std::nullopt;
+    if (!v || v->empty()) return std::nullopt;
     std::string_view t = *v;
     if (t.size() > 5 && EqualsNoCase(t.substr(0, 5), "after")) t.remove_prefix(5);
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
@@ -98,7 +98,7 @@ std::optional<std::size_t> FailAfter(const Faults& f, std::string_view cls) {
 // [wmi.fail] Class.Method = yes | 0x8004xxxx
 HRESULT MethodFault(const Faults& f, std::string_view cls, std::string_view method) {
     const std::string* v = Find(f.fail, std::string(cls) + "." + std::string(method));
-    if (!v) return S_OK;
+    if (!v || v->empty()) return S_OK;
     if (v->size() > 2 && (*v)[0] == '0' && ((*v)[1] == 'x' || (*v)[1] == 'X'))
         return static_cast<HRESULT>(std::strtoul(v->c_str(), nullptr, 16));
     return WBEM_E_FAILED;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hwlib/common/product_key.h"
+#include "platform/base/codepage.h"
 #include "platform/testing/scratch.h"
 
 namespace {
@@ -55,22 +56,27 @@ TEST_F(ProductKeyTest, MissingKeyOrNoSubkeyFailsEveryRoutine) {
 }
 
 TEST_F(ProductKeyTest, TheFindersTreatAFailingEnumerationDifferently) {
-    // A subkey name of 300 characters does not fit the local finder's 256 but fits 512.
-    std::string longName(300, 'z');
+    // A key name holds 255 characters at most; in a double-byte code page 150 of them take 300
+    // bytes, which do not fit the local finder's 256 but fit 512.
+    m_->SetSetting("identity", "language", "1041");
+    std::string longName;
+    for (int i = 0; i < 150; ++i) longName += "\xE6\x97\xA5";  // a two-byte character
     Import(m_, std::string("[") + kKey + "\\1.00]\n[" + kKey + "\\" + longName + "]\n");
     char name[kLocalPathSize];
     ASSERT_EQ(FindVersionSubkey(name), 0);
     EXPECT_STREQ(name, "1.00") << "the local walk ends at the first failure";
     char path[kMachinePathSize];
     ASSERT_EQ(BuildVersionKeyPath("", path), 1);
-    EXPECT_EQ(std::string(path), "SOFTWARE\\Kalvorn\\Kalvorn Orvanel\\" + longName);
+    EXPECT_EQ(std::string(path),
+              "SOFTWARE\\Kalvorn\\Kalvorn Orvanel\\" + win::Utf8ToAnsi(longName));
     // The same path does not fit a 256-byte buffer: refused, not cut.
     EXPECT_EQ(BuildVersionKeyPath("", path, 256), 0);
 
-    // 600 characters fit neither: the machine walk passes over it and keeps the one before.
-    Import(m_, std::string("[-") + kKey + "\\" + longName + "]\n[" + kKey + "\\" + std::string(600, 'y') + "]\n");
-    ASSERT_EQ(BuildVersionKeyPath("", path), 1);
-    EXPECT_STREQ(path, "SOFTWARE\\Kalvorn\\Kalvorn Orvanel\\1.00");
+    // The longest name, 255 such characters, is found but its path does not fit: refused.
+    std::string longest;
+    for (int i = 0; i < 255; ++i) longest += "\xE6\x97\xA5";
+    Import(m_, std::string("[-") + kKey + "\\" + longName + "]\n[" + kKey + "\\" + longest + "]\n");
+    EXPECT_EQ(BuildVersionKeyPath("", path), 0);
 }
 
 TEST_F(ProductKeyTest, VersionValuesReadWriteAndDelete) {

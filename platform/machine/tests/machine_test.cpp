@@ -28,7 +28,7 @@ TEST(Machine, MachineIniIsCheckedAndNamesTheBadLine) {
         {"[identity]\njust words\n", "machine.ini:2: expected key = value"},
         // Faults no facility understands are refused, not read as "all" or as zero.
         {"[registry.deny]\nHKLM\\SOFTWARE = bogus\n",
-         "machine.ini:2: \"bogus\" is not read, write or all"},
+         "machine.ini:2: \"bogus\" is not read, write, all or empty"},
         {"[wmi.deny]\nWin32_Processor = everything\n", "machine.ini:2:"},
         {"[wmi.fail]\nWin32_Processor = after lots\n", "machine.ini:2: \"after lots\" is not"},
         {"[wmi.fail]\nWin32_Processor = 2\n", "machine.ini:2:"},
@@ -51,7 +51,7 @@ TEST(Machine, FaultsInTheirOwnFormsAndAnEmptySectionNameLoadAfterARewrite) {
     auto m = net.AddMachine("PC");
     net.WriteFile(m, "machine.ini",
                   "[identity]\nos = XP\n[ ]\n[registry.deny]\nHKLM\\A = "
-                  "Write\n[wmi.fail]\nWin32_Processor = after 2\n"
+                  "Write\nHKLM\\B =\n[wmi.fail]\nWin32_Processor = after 2\nWin32_Fan =\n"
                   "Kalvorn_HWCheck.KVOSupport = 0x80041013\nKalvorn_HWCheck.MemoryChange = yes\n");
     auto again = plat::Machine::Open(m->Folder());
     again->SetSetting("identity", "domain", "LAB");

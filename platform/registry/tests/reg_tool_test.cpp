@@ -113,7 +113,7 @@ TEST_F(RegTool, RefusalsSayWhy) {
     ToolRun refused = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme'");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, (pc_->Folder() / "machine.ini").string() +
-                               ":5: \"bogus\" is not read, write or all\n");
+                               ":5: \"bogus\" is not read, write, all or empty\n");
 }
 
 TEST_F(RegTool, ExportThenImportGivesBackTheSameValues) {
