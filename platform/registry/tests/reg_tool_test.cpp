@@ -1,9 +1,10 @@
 // The reg program as a person runs it: its output, its exit status, and what it changes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
+#include <iterator>
 
 #include "platform/registry/registry.h"
 #include "platform/testing/scratch.h"
@@ -18,8 +19,8 @@ struct ToolRun {
 };
 
 ToolRun Reg(const plat::MachinePtr& m, const std::string& args) {
-    std::string cmd = "KAL_MACHINE='" + m->Folder().string() + "' '" + plat::testing::BinPath("reg").string() + "' " +
-                      args + " 2>&1 </dev/null";
+    std::string cmd = "KAL_MACHINE='" + m->Folder().string() + "' '" +
+                      plat::testing::BinPath("reg").string() + "' " + args + " 2>&1 </dev/null";
     ToolRun r{0, {}};
     FILE* p = ::popen(cmd.c_str(), "r");
     char buf[512];
@@ -30,12 +31,16 @@ ToolRun Reg(const plat::MachinePtr& m, const std::string& args) {
 }
 
 class RegTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pc_ = net_.AddMachine("PC");
-        net_.ImportRegistry(pc_, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"Acme Ltd\"\n\"Count\"=dword:0000002a\n"
-                                 "\"Blob\"=hex:de,ad,be,ef\n\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\n\n"
-                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Sub]\n");
+        net_.ImportRegistry(
+            pc_,
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"Acme "
+            "Ltd\"\n\"Count\"=dword:0000002a\n"
+            "\"Blob\"=hex:de,ad,be,ef\n\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Sub]\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Tools]\n\"Tool\"=\"acme\"\n");
     }
     ScratchNetwork net_;
     plat::MachinePtr pc_;
@@ -50,12 +55,44 @@ TEST_F(RegTool, QueryPrintsAsWindowsDoes) {
               "    Count    REG_DWORD    0x2a\n"
               "    Blob    REG_BINARY    DEADBEEF\n"
               "    List    REG_MULTI_SZ    a\\0b\n"
-              "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Sub\n");
+              "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Sub\n"
+              "HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Tools\n");
+}
+
+TEST_F(RegTool, SearchAndDefaultValue) {
+    const std::string acme = "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\n";
+    const std::string tools = "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Acme\\Tools\n";
+    struct Case {
+        std::string args;
+        std::string out;
+    } cases[] = {
+        // Names, data and key names, in any case, anywhere in the text.
+        {"/f acme /s", acme + "    Name    REG_SZ    Acme Ltd\n" + tools +
+                           "    Tool    REG_SZ    acme\n" +
+                           "\nEnd of search: 2 match(es) found.\n"},
+        {"/f acme /s /c /e",
+         tools + "    Tool    REG_SZ    acme\n\nEnd of search: 1 match(es) found.\n"},
+        {"/f TOOL /k", tools + "\nEnd of search: 1 match(es) found.\n"},
+        {"/f count /v",
+         acme + "    Count    REG_DWORD    0x2a\n\nEnd of search: 1 match(es) found.\n"},
+        {"/f 2a /d",
+         acme + "    Count    REG_DWORD    0x2a\n\nEnd of search: 1 match(es) found.\n"},
+        {"/f nothing /s", "\nEnd of search: 0 match(es) found.\n"},
+        {"/ve", acme + "    (Default)    REG_SZ    (value not set)\n\n"},
+        {"/k", "ERROR: Invalid syntax.\n"},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme' " + c.args);
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.status, c.out.starts_with("ERROR") ? 1 : 0) << c.args;
+    }
 }
 
 TEST_F(RegTool, AddDeleteAndRemoteMachines) {
     auto other = net_.AddMachine("OTHER");
-    EXPECT_EQ(Reg(pc_, "add '\\\\OTHER\\HKLM\\SOFTWARE\\New\\Deep' /v Val /t REG_DWORD /d 0x10 /f").status, 0);
+    EXPECT_EQ(Reg(pc_, "add '\\\\OTHER\\HKLM\\SOFTWARE\\New\\Deep' /v Val /t REG_DWORD /d 0x10 /f")
+                  .status,
+              0);
     ToolRun q = Reg(pc_, "query '\\\\other\\HKLM\\SOFTWARE\\New\\Deep' /v val");
     EXPECT_EQ(q.status, 0);
     EXPECT_NE(q.out.find("    Val    REG_DWORD    0x10\n"), std::string::npos) << q.out;
@@ -76,7 +113,8 @@ TEST_F(RegTool, BadInputGivesOneErrorLineAndChangesNothing) {
     std::string before;
     ASSERT_TRUE(plat::registry::ExportText(*pc_, "HKLM", before));
     std::string file = (net_.Root() / "bad.reg").string();
-    std::ofstream(file) << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"changed\"\n"
+    std::ofstream(file) << "Windows Registry Editor Version "
+                           "5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"changed\"\n"
                            "\"Bad\"=dword:nothex\n";
     struct Case {
         std::string args;
@@ -117,8 +155,21 @@ TEST_F(RegTool, RefusalsSayWhy) {
 }
 
 TEST_F(RegTool, ExportThenImportGivesBackTheSameValues) {
+    ASSERT_EQ(Reg(pc_, "add 'HKLM\\SOFTWARE\\Acme' /v Q /t REG_QWORD /d 0x100000000 /f").status, 0);
+    ASSERT_EQ(
+        Reg(pc_, "add 'HKLM\\SOFTWARE\\Acme' /v E /t REG_EXPAND_SZ /d '%SystemRoot%\\x' /f").status,
+        0);
+    ToolRun q = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme'");
+    EXPECT_NE(q.out.find("    Q    REG_QWORD    0x100000000\n"), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("    E    REG_EXPAND_SZ    %SystemRoot%\\x\n"), std::string::npos)
+        << q.out;
+
     std::string file = (net_.Root() / "acme.reg").string();
     ASSERT_EQ(Reg(pc_, "export 'HKLM\\SOFTWARE\\Acme' '" + file + "' /y").status, 0);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(bytes.starts_with(std::string("\xFF\xFEW\0i\0", 6)));
+    EXPECT_NE(bytes.find(std::string("0\0\r\0\n\0", 6)), std::string::npos);
     auto copy = net_.AddMachine("COPY");
     ASSERT_EQ(Reg(copy, "import '" + file + "'").status, 0);
     std::string a, b;

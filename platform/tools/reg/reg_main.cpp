@@ -1,5 +1,5 @@
 // reg: the command-line registry tool of a simulated machine, in the syntax of Windows' own.
-//   reg query   KEY [/v NAME | /ve] [/s]
+//   reg query   KEY [/v NAME | /ve] [/s] [/f DATA [/k] [/v] [/d] [/c] [/e]]
 //   reg add     KEY [/v NAME | /ve] [/t TYPE] [/s SEP] [/d DATA] [/f]
 //   reg delete  KEY [/v NAME | /ve | /va] [/f]
 //   reg import  FILE
@@ -7,11 +7,13 @@
 // KEY is ROOT\path or \\MACHINE\ROOT\path (HKLM only). The machine is KAL_MACHINE.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -30,7 +32,7 @@ int Fail(const std::string& message) {
 }
 
 struct Target {
-    HKEY root = nullptr;   // open handle of the root (remote or local)
+    HKEY root = nullptr;  // open handle of the root (remote or local)
     bool remote = false;
     std::string rootName;  // as written back in output
     std::string path;      // below the root, ANSI
@@ -45,10 +47,14 @@ struct Target {
 };
 
 const char* LongRoot(const std::string& shortName) {
-    if (EqualsNoCase(shortName, "HKLM") || EqualsNoCase(shortName, "HKEY_LOCAL_MACHINE")) return "HKEY_LOCAL_MACHINE";
-    if (EqualsNoCase(shortName, "HKCU") || EqualsNoCase(shortName, "HKEY_CURRENT_USER")) return "HKEY_CURRENT_USER";
-    if (EqualsNoCase(shortName, "HKCR") || EqualsNoCase(shortName, "HKEY_CLASSES_ROOT")) return "HKEY_CLASSES_ROOT";
-    if (EqualsNoCase(shortName, "HKU") || EqualsNoCase(shortName, "HKEY_USERS")) return "HKEY_USERS";
+    if (EqualsNoCase(shortName, "HKLM") || EqualsNoCase(shortName, "HKEY_LOCAL_MACHINE"))
+        return "HKEY_LOCAL_MACHINE";
+    if (EqualsNoCase(shortName, "HKCU") || EqualsNoCase(shortName, "HKEY_CURRENT_USER"))
+        return "HKEY_CURRENT_USER";
+    if (EqualsNoCase(shortName, "HKCR") || EqualsNoCase(shortName, "HKEY_CLASSES_ROOT"))
+        return "HKEY_CLASSES_ROOT";
+    if (EqualsNoCase(shortName, "HKU") || EqualsNoCase(shortName, "HKEY_USERS"))
+        return "HKEY_USERS";
     return nullptr;
 }
 
@@ -91,13 +97,22 @@ std::string ParseTarget(const std::string& keyArg, Target& t) {
 
 std::string TypeName(DWORD type) {
     switch (type) {
-        case REG_SZ: return "REG_SZ";
-        case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-        case REG_BINARY: return "REG_BINARY";
-        case REG_DWORD: return "REG_DWORD";
-        case REG_MULTI_SZ: return "REG_MULTI_SZ";
-        case REG_NONE: return "REG_NONE";
-        default: return "REG_UNKNOWN";
+        case REG_SZ:
+            return "REG_SZ";
+        case REG_EXPAND_SZ:
+            return "REG_EXPAND_SZ";
+        case REG_BINARY:
+            return "REG_BINARY";
+        case REG_DWORD:
+            return "REG_DWORD";
+        case REG_QWORD:
+            return "REG_QWORD";
+        case REG_MULTI_SZ:
+            return "REG_MULTI_SZ";
+        case REG_NONE:
+            return "REG_NONE";
+        default:
+            return "REG_UNKNOWN";
     }
 }
 
@@ -108,6 +123,13 @@ std::string FormatData(DWORD type, const std::vector<BYTE>& data) {
         DWORD v = data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24;
         std::snprintf(buf, sizeof buf, "0x%x", v);
         return buf;
+    }
+    if (type == REG_QWORD && data.size() == 8) {
+        unsigned long long v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | data[static_cast<std::size_t>(i)];
+        char wide[24];
+        std::snprintf(wide, sizeof wide, "0x%llx", v);
+        return wide;
     }
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
         std::string s(data.begin(), data.end());
@@ -127,18 +149,22 @@ std::string FormatData(DWORD type, const std::vector<BYTE>& data) {
 }
 
 void PrintValue(const std::string& name, DWORD type, const std::vector<BYTE>& data) {
-    std::cout << "    " << (name.empty() ? "(Default)" : AnsiToUtf8(name)) << "    " << TypeName(type)
-              << "    " << FormatData(type, data) << "\n";
+    std::cout << "    " << (name.empty() ? "(Default)" : AnsiToUtf8(name)) << "    "
+              << TypeName(type) << "    " << FormatData(type, data) << "\n";
 }
 
 bool ReadValueAt(HKEY key, DWORD index, std::string& name, DWORD& type, std::vector<BYTE>& data) {
     char nameBuf[16384];
     DWORD nameSize = sizeof nameBuf;
     DWORD size = 0;
-    if (RegEnumValue(key, index, nameBuf, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    if (RegEnumValue(key, index, nameBuf, &nameSize, nullptr, &type, nullptr, &size) !=
+        ERROR_SUCCESS)
+        return false;
     data.assign(size, 0);
     nameSize = sizeof nameBuf;
-    if (RegEnumValue(key, index, nameBuf, &nameSize, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return false;
+    if (RegEnumValue(key, index, nameBuf, &nameSize, nullptr, &type, data.data(), &size) !=
+        ERROR_SUCCESS)
+        return false;
     data.resize(size);
     name.assign(nameBuf, nameSize);
     return true;
@@ -147,27 +173,61 @@ bool ReadValueAt(HKEY key, DWORD index, std::string& name, DWORD& type, std::vec
 std::vector<std::string> Subkeys(HKEY key) {
     std::vector<std::string> out;
     char buf[1024];
-    for (DWORD i = 0; RegEnumKey(key, i, buf, sizeof buf) == ERROR_SUCCESS; ++i) out.emplace_back(buf);
+    for (DWORD i = 0; RegEnumKey(key, i, buf, sizeof buf) == ERROR_SUCCESS; ++i)
+        out.emplace_back(buf);
     return out;
 }
 
-void QueryTree(HKEY key, const std::string& display, bool recurse, int& matches) {
-    std::cout << "\n" << AnsiToUtf8(display) << "\n";
+// What /f looks for and where; with none of /k, /v, /d it looks in all three.
+struct Search {
+    bool active = false;
+    std::string pattern = "*";
+    bool keys = false, names = false, data = false, caseSensitive = false, exact = false;
+
+    bool Matches(const std::string& text) const {
+        if (!exact && pattern == "*") return true;
+        std::string a = caseSensitive ? text : AnsiLower(text);
+        std::string b = caseSensitive ? pattern : AnsiLower(pattern);
+        return exact ? a == b : a.find(b) != std::string::npos;
+    }
+    bool InKeys() const { return keys || !(names || data); }
+    bool InNames() const { return names || !(keys || data); }
+    bool InData() const { return data || !(keys || names); }
+};
+
+// Without /f every key visited is printed whole; with it only what matches, each match counted.
+void QueryTree(HKEY key, const std::string& display, bool recurse, const Search& search,
+               int& matches) {
     std::string name;
     DWORD type;
     std::vector<BYTE> data;
-    for (DWORD i = 0; ReadValueAt(key, i, name, type, data); ++i) PrintValue(name, type, data);
-    ++matches;
+    bool headed = false;
+    for (DWORD i = 0; ReadValueAt(key, i, name, type, data); ++i) {
+        if (search.active && !((search.InNames() && search.Matches(AnsiToUtf8(name))) ||
+                               (search.InData() && search.Matches(FormatData(type, data)))))
+            continue;
+        if (!headed) std::cout << "\n" << AnsiToUtf8(display) << "\n";
+        headed = true;
+        PrintValue(name, type, data);
+        if (search.active) ++matches;
+    }
+    if (!search.active && !headed) std::cout << "\n" << AnsiToUtf8(display) << "\n";
+    bool listed = false;
     for (const auto& sub : Subkeys(key)) {
-        if (recurse) {
-            HKEY child;
-            if (RegOpenKeyEx(key, sub.c_str(), 0, KEY_READ, &child) == ERROR_SUCCESS) {
-                QueryTree(child, display + "\\" + sub, true, matches);
-                RegCloseKey(child);
-            }
-        } else {
-            if (matches == 1) std::cout << "\n";
-            std::cout << AnsiToUtf8(display + "\\" + sub) << "\n";
+        std::string path = display + "\\" + sub;
+        if (search.active && search.InKeys() && search.Matches(AnsiToUtf8(sub))) {
+            std::cout << "\n" << AnsiToUtf8(path) << "\n";
+            ++matches;
+        } else if (!search.active && !recurse) {
+            if (!listed) std::cout << "\n";
+            listed = true;
+            std::cout << AnsiToUtf8(path) << "\n";
+        }
+        if (!recurse) continue;
+        HKEY child;
+        if (RegOpenKeyEx(key, sub.c_str(), 0, KEY_READ, &child) == ERROR_SUCCESS) {
+            QueryTree(child, path, true, search, matches);
+            RegCloseKey(child);
         }
     }
 }
@@ -179,6 +239,7 @@ struct Options {
          yes = false;
     std::string type = "REG_SZ", data, separator = "\\0";
     bool hasData = false, hasSeparator = false;
+    Search search;
 };
 
 std::string ParseOptions(int argc, char** argv, Options& o) {
@@ -191,7 +252,13 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
         };
         if (a.size() > 1 && (a[0] == '/' || a[0] == '-') && a.size() <= 3) {
             std::string flag = AnsiLower(a.substr(1));
-            if (flag == "v") {
+            bool query = EqualsNoCase(argv[1], "query");
+            // With /f, a /v without a name means: look in value names.
+            bool bareV = i + 1 >= argc || (std::string_view(argv[i + 1]).starts_with("/") &&
+                                           std::string_view(argv[i + 1]).size() <= 3);
+            if (flag == "v" && query && bareV) {
+                o.search.names = true;
+            } else if (flag == "v") {
                 if (!next(o.valueName)) return "Invalid syntax.";
                 o.hasValue = true;
             } else if (flag == "ve") {
@@ -208,6 +275,17 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
             } else if (flag == "t") {
                 if (!next(o.type)) return "Invalid syntax.";
                 o.type = AnsiUpper(o.type);
+            } else if (query && flag == "f") {
+                if (!next(o.search.pattern)) return "Invalid syntax.";
+                o.search.active = true;
+            } else if (query && flag == "k") {
+                o.search.keys = true;
+            } else if (query && flag == "d") {
+                o.search.data = true;
+            } else if (query && flag == "c") {
+                o.search.caseSensitive = true;
+            } else if (query && flag == "e") {
+                o.search.exact = true;
             } else if (flag == "d") {
                 if (!next(o.data)) return "Invalid syntax.";
                 o.hasData = true;
@@ -233,7 +311,13 @@ bool Confirm(const std::string& question) {
 }
 
 int Query(const Options& o) {
+    const Search& search = o.search;
     if (o.positional.size() != 1) return Fail("Invalid syntax.");
+    // /k, /d, /c, /e and a bare /v only qualify a search.
+    if (!search.active &&
+        (search.keys || search.names || search.data || search.caseSensitive || search.exact))
+        return Fail("Invalid syntax.");
+    if (search.active && (o.hasValue || o.defaultValue)) return Fail("Invalid syntax.");
     Target t;
     if (auto e = ParseTarget(o.positional[0], t); !e.empty()) return Fail(e);
     HKEY key;
@@ -250,8 +334,14 @@ int Query(const Options& o) {
         DWORD type = 0;
         std::vector<BYTE> data;
         bool found = false;
-        for (DWORD i = 0; !found && ReadValueAt(key, i, name, type, data); ++i) found = EqualsNoCase(name, wanted);
-        if (!found) {
+        for (DWORD i = 0; !found && ReadValueAt(key, i, name, type, data); ++i)
+            found = EqualsNoCase(name, wanted);
+        if (!found && o.defaultValue) {
+            // Every key has a default value, set or not.
+            std::cout << "\n"
+                      << AnsiToUtf8(t.display)
+                      << "\n    (Default)    REG_SZ    (value not set)\n\n";
+        } else if (!found) {
             rc = Fail("The system was unable to find the specified registry key or value.");
         } else {
             std::cout << "\n" << AnsiToUtf8(t.display) << "\n";
@@ -260,8 +350,8 @@ int Query(const Options& o) {
         }
     } else {
         int matches = 0;
-        QueryTree(key, t.display, o.recurse, matches);
-        if (o.recurse) std::cout << "\nEnd of search: " << matches << " match(es) found.\n";
+        QueryTree(key, t.display, o.recurse, search, matches);
+        if (search.active) std::cout << "\nEnd of search: " << matches << " match(es) found.\n";
     }
     RegCloseKey(key);
     return rc;
@@ -283,7 +373,8 @@ bool BuildData(const Options& o, DWORD& type, std::vector<BYTE>& data, std::stri
         std::size_t pos = 0;
         while (!d.empty()) {
             std::size_t at = d.find(sep, pos);
-            std::string item = d.substr(pos, at == std::string::npos ? std::string::npos : at - pos);
+            std::string item =
+                d.substr(pos, at == std::string::npos ? std::string::npos : at - pos);
             data.insert(data.end(), item.begin(), item.end());
             data.push_back(0);
             if (at == std::string::npos) break;
@@ -299,6 +390,16 @@ bool BuildData(const Options& o, DWORD& type, std::vector<BYTE>& data, std::stri
             return false;
         }
         for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(v >> (8 * i)));
+    } else if (o.type == "REG_QWORD") {
+        type = REG_QWORD;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long v = std::strtoull(d.empty() ? "0" : d.c_str(), &end, 0);
+        if (*end || errno == ERANGE || (!d.empty() && d[0] == '-')) {
+            error = "Invalid syntax. Specify valid numeric value for '/d'.";
+            return false;
+        }
+        for (int i = 0; i < 8; ++i) data.push_back(static_cast<BYTE>(v >> (8 * i)));
     } else if (o.type == "REG_BINARY" || o.type == "REG_NONE") {
         type = o.type == "REG_BINARY" ? REG_BINARY : REG_NONE;
         if (d.size() % 2 || d.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
@@ -324,20 +425,25 @@ int Add(const Options& o) {
     bool setValue = o.hasValue || o.defaultValue || o.hasData;
     if (setValue && !BuildData(o, type, data, error)) return Fail(error);
     HKEY key;
-    LONG rc = RegCreateKeyEx(t.root, t.path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_QUERY_VALUE, nullptr, &key, nullptr);
+    LONG rc = RegCreateKeyEx(t.root, t.path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_QUERY_VALUE,
+                             nullptr, &key, nullptr);
     if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
-    if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+    if (rc != ERROR_SUCCESS)
+        return Fail("The system was unable to find the specified registry key or value.");
     if (setValue) {
         std::string name = o.hasValue ? Utf8ToAnsi(o.valueName) : "";
         DWORD size = 0;
-        bool exists = RegQueryValueEx(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+        bool exists =
+            RegQueryValueEx(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
         if (exists && !o.force &&
-            !Confirm("Value " + (name.empty() ? std::string("(Default)") : o.valueName) + " exists, overwrite(Yes/No)?")) {
+            !Confirm("Value " + (name.empty() ? std::string("(Default)") : o.valueName) +
+                     " exists, overwrite(Yes/No)?")) {
             RegCloseKey(key);
             std::cout << "The operation was cancelled by the user.\n";
             return 0;
         }
-        rc = RegSetValueEx(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+        rc =
+            RegSetValueEx(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
         RegCloseKey(key);
         if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
         if (rc != ERROR_SUCCESS) return Fail("The registry could not be written.");
@@ -370,10 +476,12 @@ int Delete(const Options& o) {
         HKEY key;
         LONG rc = RegOpenKeyEx(t.root, t.path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
         if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
-        if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+        if (rc != ERROR_SUCCESS)
+            return Fail("The system was unable to find the specified registry key or value.");
         std::string name = o.hasValue ? Utf8ToAnsi(o.valueName) : "";
         std::string what = o.allValues ? "all values under the registry key " + o.positional[0]
-                                       : "the registry value " + (o.hasValue ? o.valueName : std::string("(Default)"));
+                                       : "the registry value " +
+                                             (o.hasValue ? o.valueName : std::string("(Default)"));
         if (!o.force && !Confirm("Delete " + what + " (Yes/No)?")) {
             RegCloseKey(key);
             std::cout << "The operation was cancelled by the user.\n";
@@ -390,10 +498,12 @@ int Delete(const Options& o) {
         }
         RegCloseKey(key);
         if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
-        if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+        if (rc != ERROR_SUCCESS)
+            return Fail("The system was unable to find the specified registry key or value.");
     } else {
         if (t.path.empty()) return Fail("Invalid key name.");
-        if (!o.force && !Confirm("Permanently delete the registry key " + o.positional[0] + " (Yes/No)?")) {
+        if (!o.force &&
+            !Confirm("Permanently delete the registry key " + o.positional[0] + " (Yes/No)?")) {
             std::cout << "The operation was cancelled by the user.\n";
             return 0;
         }
@@ -407,7 +517,8 @@ int Delete(const Options& o) {
             RegCloseKey(parent);
         }
         if (rc == ERROR_ACCESS_DENIED) return Fail("Access is denied.");
-        if (rc != ERROR_SUCCESS) return Fail("The system was unable to find the specified registry key or value.");
+        if (rc != ERROR_SUCCESS)
+            return Fail("The system was unable to find the specified registry key or value.");
     }
     std::cout << kDone << "\n";
     return 0;
@@ -443,9 +554,21 @@ int Export(const Options& o) {
         std::cout << "The operation was cancelled by the user.\n";
         return 0;
     }
+    // As Windows' reg writes it: UTF-16LE with a byte-order mark, lines ended by CR LF.
+    std::u16string wide = u"\uFEFF";
+    for (char16_t c : Utf8ToWide(text)) {
+        if (c == u'\n') wide += u'\r';
+        wide += c;
+    }
+    std::string bytes;
+    for (char16_t c : wide) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
     std::ofstream out(o.positional[1], std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return Fail("Unable to write to the file. There may be a disk or file system error.");
+    out << bytes;
+    if (!out.flush())
+        return Fail("Unable to write to the file. There may be a disk or file system error.");
     std::cout << kDone << "\n";
     return 0;
 }
