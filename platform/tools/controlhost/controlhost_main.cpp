@@ -5,13 +5,15 @@
 //   VERB CONTROL [ARGUMENT]   a user's action on a control of the hosted control:
 //                             "click ClassTree R1Key8", "edit ClassTree R1Key1 new text",
 //                             "edit DataList 2", "wheel grdParts -120"
-//   call MEMBER [ARG...]      a public member called by page script, arguments as texts
+//   call MEMBER [ARG...]      a public member called by page script, arguments as texts;
+//                             "call SetSelectItem \"Network Adapter\"" passes one argument
 //   -                         further actions from standard input, one a line
 //
 // Started as the browser (a first argument "file:..." or a browser switch), it says which page
 // it was asked to open and ends: the pages are not part of the system.
 // Exit codes: 0 done, 1 bad arguments, 2 the control was not created, 3 an action was refused or
 // a call raised an error (the other actions still run).
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -33,17 +35,32 @@ constexpr const char* kUsage =
     "  ACTION: \"VERB CONTROL [ARGUMENT]\" (click ClassTree R1Key1), \"call MEMBER [ARG...]\",\n"
     "          or - to read actions from standard input\n";
 
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
+// Words split at spaces; a word in double quotes may hold spaces, and \" and \\ inside it stand
+// for a quote and a backslash. False for an unclosed quote.
+bool Words(std::string_view text, std::vector<std::string>& words) {
     std::size_t at = 0;
     while (at < text.size()) {
         while (at < text.size() && text[at] == ' ') ++at;
-        std::size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > at) words.emplace_back(text.substr(at, end - at));
-        at = end;
+        if (at == text.size()) break;
+        std::string word;
+        if (text[at] == '"') {
+            for (++at;; ++at) {
+                if (at == text.size()) return false;
+                if (text[at] == '"') break;
+                if (text[at] == '\\' && at + 1 < text.size() &&
+                    (text[at + 1] == '"' || text[at + 1] == '\\'))
+                    ++at;
+                word += text[at];
+            }
+            ++at;
+        } else {
+            std::size_t end = std::min(text.find(' ', at), text.size());
+            word = text.substr(at, end - at);
+            at = end;
+        }
+        words.push_back(std::move(word));
     }
-    return words;
+    return true;
 }
 
 // The name a page gives its first control of a class: "KALStdCtl1" for "KALBasics.KALStdCtl".
@@ -64,7 +81,8 @@ class Session {
     // False when the action was refused or raised an error.
     bool Run(std::string_view action) {
         std::printf("> %s\n", std::string(action).c_str());
-        auto words = Words(action);
+        std::vector<std::string> words;
+        if (!Words(action, words)) return Refused("a quote is not closed");
         if (words.empty()) return true;
         if (words[0] == "call") return Call(words);
         if (words.size() < 2) return Refused("an action names a verb and a control");
