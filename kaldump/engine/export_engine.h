@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ struct ExportState {
     std::array<std::vector<std::string>, 4> ManagementLabels;
     std::vector<std::string> ListTitles;
     std::array<std::vector<std::string>, 2> ListLabels;
+    // The Parts section's label tables, one per part kind, from its loader to the end of the
+    // run (the kind names are the catalogue's fixed texts).
+    std::vector<std::vector<std::string>> PartLabels;
 
     // The current resource provider (none at start).
     win::ComPtr<win::IDispatch> ResourceProvider;
@@ -118,6 +122,12 @@ class ExportEngine {
     std::string ValueLine(std::string_view label, std::string_view value) const {
         return state_.ValueIndent + std::string(label) + " = " + std::string(value);
     }
+    // A value as its line shows it: "" for Empty and Null, numbers in decimal. A value without
+    // a text form (an array, an object) is logged under `place` and shows NoValueText.
+    std::string ValueText(std::string_view place, const win::Variant& value);
+    // The text of a label: a component that fails on it gives kNoLocalData, and the first such
+    // failure of a loader is kept in `failure`, so that the loader can report it once.
+    std::string LabelText(win::LONG id, std::optional<win::vb::Error>& failure);
 
   private:
     void ReportLogFailure(const win::vb::Error& error);

@@ -61,6 +61,22 @@ std::string ExportEngine::ResourceString(LONG id) {
                                {Variant::Ref(number)}));
 }
 
+std::string ExportEngine::ValueText(std::string_view place, const Variant& value) {
+    if (value.IsEmpty() || value.IsNull()) return {};
+    std::string text;
+    if (!Step(place, [&] { text = vb::CStr(value); })) return NoValueText();
+    return text;
+}
+
+std::string ExportEngine::LabelText(LONG id, std::optional<vb::Error>& failure) {
+    try {
+        return ResourceString(id);
+    } catch (const vb::Error& e) {
+        if (!failure) failure = e;
+        return std::string(kNoLocalData);
+    }
+}
+
 void ExportEngine::LoadExportStrings() {
     state_.BlockIndent = "  ";
     state_.ValueIndent = "    ";
@@ -94,20 +110,24 @@ void ExportEngine::EraseManagementLabels() {
 }
 
 void ExportEngine::LoadSoftwareLabels() {
+    // A text that cannot be had reads kNoLocalData; the lines are written all the same and the
+    // first failure is raised once, at the end.
+    std::optional<vb::Error> failure;
     state_.ListTitles.assign(2, {});
     OpenResourceProvider("Software");
-    state_.ListTitles[kSoftwareList] = ResourceString(301);
+    state_.ListTitles[kSoftwareList] = LabelText(301, failure);
     OpenResourceProvider("Driver");
-    state_.ListTitles[kDriverList] = ResourceString(301);
+    state_.ListTitles[kDriverList] = LabelText(301, failure);
     const std::pair<ListBlock, std::string_view> lists[] = {{kSoftwareList, "Software"},
                                                             {kDriverList, "Driver"}};
     for (const auto& [block, section] : lists) {
         auto& labels = state_.ListLabels[block];
         labels.assign(2, {});
         OpenResourceProvider(section);
-        labels[0] = ResourceString(201);
-        labels[1] = ResourceString(202);
+        labels[0] = LabelText(201, failure);
+        labels[1] = LabelText(202, failure);
     }
+    if (failure) throw *failure;
 }
 
 void ExportEngine::EraseSoftwareLabels() {

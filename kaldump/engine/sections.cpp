@@ -1,5 +1,7 @@
 #include "kaldump/engine/export_engine.h"
 #include "kaldump/engine/management_section.h"
+#include "kaldump/engine/parts_section.h"
+#include "kaldump/engine/software_section.h"
 #include "kaldump/standard/standard_section.h"
 
 namespace kal::dump {
@@ -9,6 +11,8 @@ namespace kal::dump {
 std::span<const SectionWriter> ExportSections() {
     static constexpr SectionWriter kSections[] = {
         kManagementSection,
+        kPartsSection,
+        kSoftwareSection,
         kStandardSection,
     };
     return kSections;

@@ -8,7 +8,6 @@
 
 namespace kal::dump {
 
-namespace vb = win::vb;
 using win::Variant;
 
 namespace {
@@ -84,13 +83,8 @@ class StdSectionWriter {
         Append(reader, {std::string()});
     }
 
-    // The value as text; one without a text form (an array, an object) shows NoValueText.
     std::string ValueText(const StdGroupReader& reader, const Variant& value) {
-        if (value.IsEmpty() || value.IsNull()) return {};
-        std::string text;
-        if (!engine_.Step(reader.place, [&] { text = vb::CStr(value); }))
-            return engine_.NoValueText();
-        return text;
+        return engine_.ValueText(reader.place, value);
     }
 
     void Append(const StdGroupReader& reader, const std::vector<std::string>& texts) {

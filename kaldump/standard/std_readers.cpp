@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "kaldump/engine/export_wmi.h"
 #include "kaldump/standard/standard_decoders.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/vb.h"
@@ -33,55 +34,6 @@ GroupValueTable GroupValueTable::Rows(std::size_t rows, std::size_t slots) {
 namespace {
 
 constexpr SHORT kMaxCount = std::numeric_limits<SHORT>::max();
-
-// One step with errors resumed: its failure becomes the current error. Unlike a new
-// vb::ResumeNext region it clears nothing, so that a failure not yet logged stays.
-template <class Step>
-bool Resumed(Step&& step) {
-    try {
-        step();
-        return true;
-    } catch (const vb::Error& e) {
-        PendingError().Set(e);
-    } catch (const std::bad_alloc&) {
-        PendingError().Set(vb::Error(vb::vbErrOutOfMemory));
-    }
-    return false;
-}
-
-// An Integer counter's "+ 1": refused past 32767, the counter staying there.
-void Increment(SHORT& counter) {
-    Resumed([&] {
-        if (counter == kMaxCount) vb::Raise(vb::vbErrOverflow);
-        ++counter;
-    });
-}
-
-// The query's result set; unset when the namespace or the query fails (the failure pending).
-Variant RunQuery(const std::string& machine, std::string_view className) {
-    ComPtr<IDispatch> services;
-    if (!Resumed([&] { services = plat::wmi::GetObject(basics::WmiMoniker(machine)); })) return {};
-    Variant set;
-    Resumed([&] {
-        set = vb::Invoke(services, "ExecQuery", win::DISPATCH_METHOD,
-                         {Variant(basics::SelectAll(className))});
-    });
-    return set;
-}
-
-// For Each over a result set: a walk that cannot start runs its body once with no instance in
-// hand; a walk that fails later ends there.
-void Walk(const Variant& set, const std::function<void(IDispatch* instance)>& body) {
-    int given = 0;
-    const bool ran = set.IsObject() && Resumed([&] {
-                         plat::wmi::ForEach(set.AsDispatch().Get(), [&](Variant& item) {
-                             ++given;
-                             ComPtr<IDispatch> instance = item.AsDispatch();
-                             body(instance.Get());
-                         });
-                     });
-    if (!ran && given == 0) body(nullptr);
-}
 
 // The reading of one group.
 class StdRead {
@@ -118,15 +70,18 @@ class StdRead {
     // A log point: the failure pending, if any, goes to the log under the reader's place.
     void LogPoint() { engine_.LogPendingError(reader_.place); }
 
-    SHORT CountInstances(const Variant& set) {
+    static SHORT CountInstances(const ResumedQuery& query) {
         SHORT count = 0;
-        Walk(set, [&](IDispatch*) { Increment(count); });
+        query.Walk([&](IDispatch*) {
+            Increment(count);
+            return true;
+        });
         return count;
     }
 
     GroupValueTable ReadKeyed() {
         const std::string& machine = engine_.ExportMachineName();
-        const SHORT count = CountInstances(RunQuery(machine, reader_.countedClass));
+        const SHORT count = CountInstances(ResumedQuery(machine, reader_.countedClass));
         LogPoint();
         GroupValueTable table = Fresh(count);
         for (SHORT r = 0; r < count; ++r) {
@@ -149,24 +104,19 @@ class StdRead {
     }
 
     GroupValueTable ReadWalkRows() {
-        const Variant set = RunQuery(engine_.ExportMachineName(), reader_.countedClass);
-        // Without a set the second walk cannot start either: its failure is the query's again.
-        std::optional<vb::Error> unwalkable;
-        if (!set.IsObject() && PendingError())
-            unwalkable.emplace(PendingError().Number, PendingError().Description,
-                               PendingError().Source);
-        const SHORT count = CountInstances(set);
+        const ResumedQuery query(engine_.ExportMachineName(), reader_.countedClass);
+        const SHORT count = CountInstances(query);
         LogPoint();
         GroupValueTable table = Fresh(count);
-        if (unwalkable) PendingError().Set(*unwalkable);
         SHORT r = 0;
-        Walk(set, [&](IDispatch* instance) {
+        query.Walk([&](IDispatch* instance) {
             const auto index = static_cast<std::size_t>(r);
             if (index < table.rows.size())
                 FillRow(table.rows[index], instance, r + 1);
             else
                 Resumed([] { vb::Raise(vb::vbErrSubscriptOutOfRange); });
             Increment(r);
+            return true;
         });
         LogPoint();
         if (count == 0) FillNoInstance(table.rows[0]);
@@ -175,11 +125,12 @@ class StdRead {
 
     GroupValueTable ReadWalkSingle() {
         GroupValueTable table = Fresh(1);
-        const Variant set = RunQuery(engine_.ExportMachineName(), reader_.countedClass);
+        const ResumedQuery query(engine_.ExportMachineName(), reader_.countedClass);
         SHORT n = 0;
-        Walk(set, [&](IDispatch* instance) {
+        query.Walk([&](IDispatch* instance) {
             FillRow(table.rows[0], instance, n + 1);
             Increment(n);
+            return true;
         });
         LogPoint();
         if (n == 0) FillNoInstance(table.rows[0]);
@@ -221,16 +172,9 @@ class StdRead {
                  row[static_cast<std::size_t>(attribute.attribute - 1)]);
     }
 
-    // A property of the instance in hand; nullopt without one (its cause was recorded by the
-    // failed fetch or walk) or when the read fails (the failure becomes the current error).
     static std::optional<Variant> Read(IDispatch* instance, std::string_view property) {
-        if (!instance) return std::nullopt;
-        Variant value;
-        if (!Resumed([&] { value = vb::Invoke(instance, property, win::DISPATCH_PROPERTYGET); }))
-            return std::nullopt;
-        return value;
+        return ReadResumed(instance, property);
     }
-    static bool Missing(const std::optional<Variant>& value) { return !value || value->IsNull(); }
 
     void Fill(const ReaderRow& row, IDispatch* instance, int ordinal, Variant& slot) {
         switch (row.shownAs) {

@@ -59,8 +59,8 @@ bool ContainsWithoutCase(std::string_view text, std::string_view word) {
     return it != text.end();
 }
 
-// The adapters the view lists: those with a MAC address whose maker is not Microsoft. A Null
-// maker is listed; a maker that cannot be tested is not.
+}  // namespace
+
 bool AdapterListed(IDispatch* adapter) {
     auto mac = ReadProperty(adapter, "MACAddress");
     if (mac && mac->IsNull()) return false;
@@ -73,8 +73,6 @@ bool AdapterListed(IDispatch* adapter) {
         return false;
     }
 }
-
-}  // namespace
 
 PartValueTable PartCollectors::Collect(PartKindId kind, std::int16_t allFlag) {
     switch (kind) {
@@ -246,8 +244,8 @@ std::string PartCollectors::CollectAdapterIpAddress(std::int16_t index) {
     const PartLabel& label = KindOf(PartKindId::kNetworkAdapter).labels[3];
     ComPtr<IDispatch> configuration;
     try {
-        configuration = plat::wmi::GetObject(views::InstanceMoniker(
-            view_.MachineName(), label.sourceClass, std::to_string(index)));
+        configuration = plat::wmi::GetObject(
+            views::InstanceMoniker(view_.MachineName(), label.sourceClass, std::to_string(index)));
     } catch (const vb::Error&) {
         ShowReadFailure();
     }

@@ -24,6 +24,11 @@ namespace kal::parts {
 // allFlag as the view passes it: exactly 1 is an All run, anything else a single kind.
 inline constexpr std::int16_t kAllRun = 1;
 
+// The network adapters that are listed (here and in the export): those with a MAC address whose
+// maker is not Microsoft, in any letter case. A Null maker is listed; one that cannot be tested
+// is not.
+bool AdapterListed(win::IDispatch* adapter);
+
 class PartCollectors {
   public:
     // `view` gives the machine to read (its MachineName) and the texts of the error box;

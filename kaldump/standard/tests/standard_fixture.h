@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kaldump/engine/export_engine.h"
+#include "kaldump/engine/tests/dump_fixture.h"
 #include "kaldump/standard/standard_section.h"
 #include "kaldump/standard/standard_tables.h"
 #include "platform/com/com.h"
@@ -21,15 +22,6 @@
 #include "platform/testing/servers.h"
 
 namespace kal::dump::testing {
-
-inline constexpr const char* kNoValue = "<No Value>";
-
-inline std::string Bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 inline const std::filesystem::path& SampleMachine() {
     static const auto path = plat::testing::SourcePath("samples/network/NB-SALES01");
@@ -45,15 +37,6 @@ inline std::map<int, std::string> SampleTexts(const std::string& component) {
 inline std::string SampleClasses() {
     const std::string mof = Bytes(SampleMachine() / "wmi/root_cimv2.mof");
     return mof.substr(0, mof.find("// ---- the option devices"));
-}
-
-// Splits text into lines at CR LF.
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 // The values of a block's value lines in order, the separators given as "|".
@@ -72,15 +55,6 @@ inline std::vector<std::string> BlockValues(const std::string& exportText,
         values.push_back(equals == std::string::npos ? "|" : line.substr(equals + 3));
     }
     return values;
-}
-
-struct LogEntry {
-    std::string place;
-    std::string error;  // number and description
-    friend bool operator==(const LogEntry&, const LogEntry&) = default;
-};
-inline void PrintTo(const LogEntry& entry, std::ostream* out) {
-    *out << entry.place << " / " << entry.error;
 }
 
 class StandardFixture : public ::testing::Test {
@@ -116,22 +90,12 @@ class StandardFixture : public ::testing::Test {
 
     // Runs the section's two steps as the export run does, into an empty C:\out.txt.
     std::string Export() {
-        net_.WriteFile(machine_, "drive_c/out.txt", "");
-        engine_.State().MachineName = ".";
-        engine_.State().OutputPath = "C:\\out.txt";
-        engine_.LoadExportStrings();
-        engine_.Step(kStandardPlace, [&] { LoadStandardTables(engine_, tables_); });
-        engine_.Step(kStandardPlace, [&] { WriteStandardSection(engine_, tables_); });
-        return Bytes(machine_->Folder() / "drive_c/out.txt");
+        return ExportSection(
+            net_, machine_, engine_, kStandardPlace, [&] { LoadStandardTables(engine_, tables_); },
+            [&] { WriteStandardSection(engine_, tables_); });
     }
 
-    std::vector<LogEntry> Log() const {
-        const auto lines = Lines(Bytes(machine_->Folder() / "drive_c/KALDump.Log"));
-        std::vector<LogEntry> entries;
-        for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
-            entries.push_back({lines[i], lines[i + 1].substr(4)});
-        return entries;
-    }
+    std::vector<LogEntry> Log() const { return ReadLog(machine_); }
     std::vector<LogEntry> LogOf(const std::string& place) const {
         std::vector<LogEntry> entries;
         for (const auto& entry : Log())
