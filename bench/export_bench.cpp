@@ -1,40 +1,43 @@
 // The whole export of the sample notebook, its four sections in-process as the run writes them
-// (the Save dialog and the window left out), on a copy of the built sample network's notebook.
+// (the Save dialog and the window left out), on a copy of the sample notebook with the servers
+// the sample build installs on it.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <string>
+#include <memory>
 
 #include "kaldump/engine/export_engine.h"
 #include "platform/com/com.h"
-#include "platform/machine/machine.h"
+#include "platform/testing/scratch.h"
+#include "platform/testing/servers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Notebook {
-    fs::path root;
+    plat::testing::ScratchNetwork net;
+    plat::MachinePtr machine;
+    bool ready = true;
     Notebook() {
-        root = fs::temp_directory_path() / ("kalexportbench-" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        // The installed servers are links to the build's libraries; they stay links.
-        fs::copy(fs::path(KAL_NETWORK_DIR) / "NB-SALES01", root / "NB-SALES01",
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        // A log of an earlier run of the built network is not this benchmark's.
-        fs::remove(root / "NB-SALES01/drive_c/KALDump.Log");
-        plat::SetLocalMachine(root / "NB-SALES01");
-    }
-    ~Notebook() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        plat::com::Apartment apartment;
+        machine =
+            net.CopyMachine(plat::testing::SourcePath("samples/network/NB-SALES01"), "NB-SALES01");
+        net.UseMachine("NB-SALES01");
+        const std::pair<const char*, const char*> servers[] = {
+            {"C:\\Program Files\\Kalvorn\\Resources\\KALRES.DLL", "libkalresources.so"},
+            {"C:\\WINDOWS\\system32\\wbem\\KALExtras.dll", "libKALExtras.so"}};
+        for (const auto& [path, library] : servers)
+            ready = ready && plat::testing::InstallServer(machine, path, library) == win::S_OK;
     }
 };
 
 void WholeExport(benchmark::State& state) {
     static Notebook notebook;
+    if (!notebook.ready) {
+        state.SkipWithError("the servers cannot be installed on the notebook");
+        return;
+    }
     plat::com::Apartment apartment;
     for (auto _ : state) {
         kal::dump::ExportEngine engine;
@@ -50,10 +53,10 @@ void WholeExport(benchmark::State& state) {
             engine.Step(section.place, [&] { section.write(engine); });
         }
     }
-    const fs::path log = notebook.root / "NB-SALES01/drive_c/KALDump.Log";
-    if (fs::exists(log)) state.SkipWithError("a step of the export failed: see the error log");
-    state.counters["bytes"] =
-        static_cast<double>(fs::file_size(notebook.root / "NB-SALES01/drive_c/NB-SALES01.txt"));
+    const fs::path drive = notebook.machine->Folder() / "drive_c";
+    if (fs::exists(drive / "KALDump.Log"))
+        state.SkipWithError("a step of the export failed: see the error log");
+    state.counters["bytes"] = static_cast<double>(fs::file_size(drive / "NB-SALES01.txt"));
 }
 BENCHMARK(WholeExport)->Unit(benchmark::kMillisecond);
 
