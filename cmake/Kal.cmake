@@ -22,9 +22,21 @@ function(kal_test name)
 endfunction()
 
 # kal_program(NAME SOURCES...): a program that runs on a machine of the network.
+# The main job builds every program (samples/CMakeLists.txt), so that the README's commands run.
 function(kal_program name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE kalplat)
+    set_property(GLOBAL APPEND PROPERTY KAL_PROGRAMS ${name})
+endfunction()
+
+# kal_bench(NAME SOURCES... [LIBS libs...]): a Google Benchmark program of bench/.
+function(kal_bench name)
+    cmake_parse_arguments(KB "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${KB_SOURCES} ${KB_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE kalplat benchmark::benchmark ${KB_LIBS})
+    target_compile_definitions(${name} PRIVATE KAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               KAL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
+    set_property(GLOBAL APPEND PROPERTY KAL_PROGRAMS ${name})
 endfunction()
 
 # kal_install_on_samples(TARGET WINDOWS_PATH [REGISTER] [MACHINES m...]): installs a built

@@ -40,7 +40,9 @@ inline constexpr LONG ERROR_SERVICE_EXISTS = 1073;
 inline constexpr LONG ERROR_CANCELLED = 1223;
 inline constexpr LONG RPC_S_SERVER_UNAVAILABLE = 1722;
 
-inline constexpr HRESULT MakeHresult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+inline constexpr HRESULT MakeHresult(std::uint32_t bits) {
+    return static_cast<HRESULT>(bits);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -67,8 +69,12 @@ inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHresult(0x8004018D);
 inline constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9);
 inline constexpr HRESULT RPC_E_CHANGED_MODE = MakeHresult(0x80010106);
 
-inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+inline constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+inline constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 inline constexpr HRESULT HRESULT_FROM_WIN32(LONG code) {
     return code <= 0 ? code
@@ -77,5 +83,15 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(LONG code) {
 
 // "0x80004005", the form logs and messages use.
 std::string HresultText(HRESULT hr);
+
+// The system's text of an error as Windows words it ("Access is denied."), from one table that
+// every tool and log uses; "" for a code the table lacks.
+std::string ErrorText(LONG code);
+// The text of an HRESULT ("Class not registered"; a Win32 error's HRESULT gives its text), or "".
+std::string HresultDescription(HRESULT hr);
+// "0x80040154 Class not registered", or the bare code when it has no text.
+std::string HresultMessage(HRESULT hr);
+// The text of a Win32 error, or "Error N" when the table lacks it.
+std::string ErrorMessage(LONG code);
 
 }  // namespace win

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,20 +35,6 @@ std::string ReadFile(const fs::path& file, bool& exists) {
     return ss.str();
 }
 
-std::string EscapeJournal(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string UnescapeJournal(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -72,6 +59,20 @@ bool IsDigits(std::string_view v, std::string_view digits) {
 }
 
 }  // namespace
+
+std::string EscapeJournal(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
 
 // ---- IniFile ----
 
@@ -208,6 +209,7 @@ void CheckFaults(const IniFile& ini, const std::string& fileName) {
 }  // namespace
 
 struct Machine::State {
+    std::atomic<unsigned> codePage{0};
     std::mutex mutex;
     FileStamp stamp;
     bool loaded = false;
@@ -224,6 +226,10 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& folder) {
     fs::path canonical = fs::weakly_canonical(folder, ec);
     if (ec) canonical = folder;
     if (!fs::is_directory(canonical)) throw LoadError(folder.string() + ": no such machine folder");
+    // A network folder or any other folder is not taken for a machine: nothing may be written
+    // into it as if it were one.
+    if (!fs::is_regular_file(canonical / "machine.ini", ec))
+        throw LoadError(folder.string() + ": not a machine folder (it has no machine.ini)");
     std::shared_ptr<Machine> m(new Machine(canonical));
     m->Reload();
     return m;
@@ -248,6 +254,7 @@ void Machine::Reload() const {
     }
     state_->ini = std::move(ini);
     state_->os = os;
+    state_->codePage.store(0);  // the language may have changed
 }
 
 std::optional<std::string> Machine::Setting(std::string_view section, std::string_view key) const {
@@ -268,6 +275,34 @@ std::vector<std::pair<std::string, std::string>> Machine::Section(std::string_vi
     }
     std::lock_guard lock(state_->mutex);
     return state_->ini.Section(section);
+}
+
+unsigned Machine::UserLanguage() const {
+    auto text = Setting("identity", "language");
+    if (!text) return 1033;
+    try {
+        std::size_t used = 0;
+        unsigned long id = std::stoul(*text, &used, 0);
+        if (used == text->size() && id > 0 && id <= 0xFFFF) return static_cast<unsigned>(id);
+    } catch (const std::exception&) {
+    }
+    std::fprintf(stderr, "%s: [identity] language: expected a language number such as 1033\n",
+                 (folder_ / "machine.ini").c_str());
+    return 1033;
+}
+
+unsigned Machine::AnsiCodePage() const {
+    try {
+        Reload();  // forgets the code page when machine.ini changed
+    } catch (const LoadError&) {
+        // reported where the settings are read
+    }
+    unsigned cp = state_->codePage.load();
+    if (cp == 0) {
+        cp = win::AnsiCodePageOf(UserLanguage());
+        state_->codePage.store(cp);
+    }
+    return cp;
 }
 
 bool Machine::Flag(std::string_view section, std::string_view key) const {
@@ -427,12 +462,40 @@ fs::path LocalFolder() {
 MachinePtr LocalMachine() {
     fs::path folder = LocalFolder();
     if (folder.empty()) return nullptr;
-    return OpenCached(folder);
+    MachinePtr m = OpenCached(folder);
+    // Outside the machine lock: reading the language converts texts itself.
+    if (m) SetLocalCodePage(m->AnsiCodePage());
+    return m;
+}
+
+MachinePtr StartOnLocalMachine(std::string_view program) {
+    fs::path folder = LocalFolder();
+    const char* env = std::getenv("KAL_MACHINE");
+    std::string named =
+        env && *env ? "KAL_MACHINE=" + folder.string()
+                    : "the default machine " + folder.string() + " (KAL_MACHINE is not set)";
+    std::string why;
+    std::error_code ec;
+    if (folder.empty())
+        why = "no machine: set KAL_MACHINE to a machine folder";
+    else if (!fs::is_directory(folder, ec))
+        why = named + ": no such machine folder";
+    else if (!fs::is_regular_file(folder / "machine.ini", ec))
+        why = named + ": not a machine folder (it has no machine.ini)";
+    if (!why.empty()) {
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                     why.c_str());
+        return nullptr;
+    }
+    return LocalMachine();  // a malformed machine.ini is reported by its loader, with its line
 }
 
 void SetLocalMachine(const fs::path& folder) {
-    std::lock_guard lock(gMutex);
-    gLocalOverride = folder;
+    {
+        std::lock_guard lock(gMutex);
+        gLocalOverride = folder;
+    }
+    SetLocalCodePage(0);
 }
 
 MachinePtr ThisMachine() { return tCurrent ? tCurrent : LocalMachine(); }
@@ -477,9 +540,13 @@ std::vector<MachinePtr> NetworkMachines() {
 }
 
 MachineScope::MachineScope(MachinePtr machine) : previous_(std::move(tCurrent)) {
+    previousCodePage_ = SetThreadCodePage(machine ? machine->AnsiCodePage() : 0);
     tCurrent = std::move(machine);
 }
 
-MachineScope::~MachineScope() { tCurrent = std::move(previous_); }
+MachineScope::~MachineScope() {
+    tCurrent = std::move(previous_);
+    SetThreadCodePage(previousCodePage_);
+}
 
 }  // namespace plat

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // Bad input in a machine's files: the message names the file and line.
 class LoadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -28,7 +28,7 @@ public:
 // compare without regard to case; a key may repeat (Get gives the last value, Section every
 // entry in order).
 class IniFile {
-public:
+  public:
     static IniFile Parse(std::string_view text, const std::string& fileName);  // throws LoadError
     static IniFile Load(const fs::path& file);  // a missing file is an empty one
 
@@ -54,7 +54,7 @@ private:
 };
 
 class Machine {
-public:
+  public:
     // Opens the machine folder; throws LoadError when machine.ini is malformed.
     static std::shared_ptr<Machine> Open(const fs::path& folder);
 
@@ -65,6 +65,10 @@ public:
     std::string Domain() const;
     std::string UserName() const;
     win::OsKind Os() const;
+    // The user's language ([identity] language, default 1033; a bad value is reported and 1033).
+    unsigned UserLanguage() const;
+    // The ANSI code page of that language (read again when machine.ini changed).
+    unsigned AnsiCodePage() const;
     const win::OsIdentity& OsIdentity() const { return win::Identity(Os()); }
     bool Unreachable() const;
 
@@ -90,7 +94,7 @@ public:
     // The texts of the journal's events of one kind (all kinds when empty), in order.
     std::vector<std::string> Journal(std::string_view kind = {}) const;
 
-private:
+  private:
     explicit Machine(fs::path folder);
     void Reload() const;
 
@@ -102,9 +106,17 @@ private:
 
 using MachinePtr = std::shared_ptr<Machine>;
 
+// A journal line's text: backslash, tab, line feed and carriage return as \\, \t, \n and \r,
+// so that one event is one line; Machine::Journal reads it back.
+std::string EscapeJournal(std::string_view text);
+
 // The machine this process runs on: KAL_MACHINE, else the sample network's console machine.
 // Null when the folder does not exist or is refused (the reason goes to standard error once).
 MachinePtr LocalMachine();
+// For a program's start: this process's machine, or null after one line on standard error that
+// says why (the same line for every program), so that nothing runs against a folder that is not a
+// machine. `program` names the program in that line.
+MachinePtr StartOnLocalMachine(std::string_view program);
 // Tests: makes `folder` this process's machine (empty path: back to KAL_MACHINE).
 void SetLocalMachine(const fs::path& folder);
 
@@ -121,14 +133,15 @@ std::vector<MachinePtr> NetworkMachines();
 
 // Makes `machine` the thread's current machine for the scope's life.
 class MachineScope {
-public:
+  public:
     explicit MachineScope(MachinePtr machine);
     ~MachineScope();
     MachineScope(const MachineScope&) = delete;
     MachineScope& operator=(const MachineScope&) = delete;
 
-private:
+  private:
     MachinePtr previous_;
+    unsigned previousCodePage_ = 0;
 };
 
 }  // namespace plat

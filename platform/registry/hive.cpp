@@ -1,7 +1,5 @@
 #include "platform/registry/hive.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/base/file_lock.h"
 
 namespace plat::registry {
 
@@ -255,7 +254,8 @@ std::vector<win::BYTE> WideBytesToAnsi(const std::vector<win::BYTE>& bytes,
 }
 
 std::vector<win::BYTE> AnsiToWideBytes(const std::vector<win::BYTE>& bytes) {
-    std::u16string wide = win::AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::u16string wide = win::AnsiToWide(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::vector<win::BYTE> out;
     for (char16_t u : wide) {
         out.push_back(static_cast<win::BYTE>(u & 0xFF));
@@ -297,7 +297,8 @@ Value ParseValueData(const std::string& data, bool unicode, const std::string& s
             if (kind.size() < 3 || kind.size() > 10 || kind.front() != '(' || kind.back() != ')' ||
                 kind.find_first_not_of("0123456789abcdefABCDEF", 1) != kind.size() - 1)
                 Fail(source, line, "malformed hex type");
-            v.type = static_cast<win::DWORD>(std::stoul(kind.substr(1, kind.size() - 2), nullptr, 16));
+            v.type =
+                static_cast<win::DWORD>(std::stoul(kind.substr(1, kind.size() - 2), nullptr, 16));
         }
         v.data = ReadHexBytes(std::string_view(data).substr(colon + 1), source, line);
         if (unicode && IsTextType(v.type)) v.data = WideBytesToAnsi(v.data, source, line);
@@ -311,7 +312,8 @@ Value ParseValueData(const std::string& data, bool unicode, const std::string& s
 std::vector<RegOp> ParseRegText(std::string_view rawText, const std::string& source) {
     std::string text = DecodeText(rawText);
     std::vector<Line> lines = LogicalLines(text);
-    if (lines.empty()) Fail(source, 1, "empty file: expected \"Windows Registry Editor Version 5.00\"");
+    if (lines.empty())
+        Fail(source, 1, "empty file: expected \"Windows Registry Editor Version 5.00\"");
     bool unicode;
     if (lines[0].text == "Windows Registry Editor Version 5.00") {
         unicode = true;
@@ -408,11 +410,13 @@ void WriteValue(const Value& v, std::string& out) {
     std::string head = v.name.empty() ? "@=" : QuoteText(v.name) + "=";
     out += head;
     if (IsPlainString(v)) {
-        out += QuoteText(std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+        out += QuoteText(
+            std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
     } else if (v.type == win::REG_DWORD && v.data.size() == 4) {
         char buf[20];
-        std::snprintf(buf, sizeof buf, "dword:%08x",
-                      v.data[0] | v.data[1] << 8 | v.data[2] << 16 | static_cast<unsigned>(v.data[3]) << 24);
+        std::snprintf(
+            buf, sizeof buf, "dword:%08x",
+            v.data[0] | v.data[1] << 8 | v.data[2] << 16 | static_cast<unsigned>(v.data[3]) << 24);
         out += buf;
     } else {
         std::string kind = "hex";
@@ -422,7 +426,8 @@ void WriteValue(const Value& v, std::string& out) {
             kind = buf;
         }
         out += kind + ":";
-        AppendHex(out, head.size() + kind.size() + 1, IsTextType(v.type) ? AnsiToWideBytes(v.data) : v.data);
+        AppendHex(out, head.size() + kind.size() + 1,
+                  IsTextType(v.type) ? AnsiToWideBytes(v.data) : v.data);
     }
     out += '\n';
 }
@@ -470,8 +475,7 @@ std::shared_ptr<Hive> Hive::Of(const Machine& machine, Root root) {
     return slot;
 }
 
-Hive::Hive(std::filesystem::path file, Root root)
-    : file_(std::move(file)), root_(root) {}
+Hive::Hive(std::filesystem::path file, Root root) : file_(std::move(file)), root_(root) {}
 
 win::LONG Hive::RefreshLocked() {
     FileStamp now = FileStamp::Of(file_);
@@ -532,34 +536,9 @@ win::LONG Hive::Read(const std::function<win::LONG(Key&)>& fn) {
     return fn(*top_);
 }
 
-namespace {
-
-// The machine-wide registry lock, across processes.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~FileLock() {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
-    }
-    bool Held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-}  // namespace
-
 win::LONG Hive::Write(const std::function<win::LONG(Key&, bool&)>& fn) {
     std::lock_guard lock(mutex_);
-    FileLock fileLock(file_.parent_path() / ".lock");
+    FileLock fileLock(file_.parent_path() / ".lock");  // the machine-wide registry lock
     if (!fileLock.Held()) return win::ERROR_CANTWRITE;
     if (win::LONG rc = RefreshLocked(); rc != win::ERROR_SUCCESS) return rc;
     bool changed = false;

@@ -35,18 +35,7 @@ DWORD GetEnvironmentVariableA(const char* name, char* buffer, DWORD size) {
 
 LANGID GetUserDefaultUILanguage() {
     plat::MachinePtr m = plat::ThisMachine();
-    auto text = m ? m->Setting("identity", "language") : std::nullopt;
-    if (text) {
-        try {
-            std::size_t used = 0;
-            unsigned long id = std::stoul(*text, &used, 0);
-            if (used == text->size() && id > 0 && id <= 0xFFFF) return static_cast<LANGID>(id);
-        } catch (const std::exception&) {
-        }
-        std::cerr << (m->Folder() / "machine.ini").string()
-                  << ": [identity] language: expected a language number such as 1033\n";
-    }
-    return 1033;
+    return static_cast<LANGID>(m ? m->UserLanguage() : 1033);
 }
 
 }  // namespace win

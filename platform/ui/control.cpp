@@ -124,7 +124,7 @@ void HostedControl::Render(std::vector<std::string>& lines, int indent) const {
     Control::Render(lines, indent);
     std::string& own = lines.back();
     own += ": " + classOrProgId_;
-    if (win::FAILED(result_)) own += " not created (" + win::HresultText(result_) + ")";
+    if (win::FAILED(result_)) own += " not created (" + win::HresultMessage(result_) + ")";
     if (Surface* inner = InnerSurface()) inner->RenderControls(lines, indent + 2);
 }
 

@@ -1,7 +1,5 @@
 #include "platform/ui/desktop.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/base/codepage.h"
+#include "platform/base/file_lock.h"
 #include "platform/base/winpath.h"
 #include "platform/machine/machine.h"
 #include "platform/ui/controls.h"
@@ -266,7 +265,7 @@ void TerminalDesktop::ActionRefused(const FormAction& action, const std::string&
 
 // ---- ScriptedDesktop ----
 
-ScriptedDesktop::ScriptedDesktop() {
+ScriptedDesktop::ScriptedDesktop(bool echo) : echo_(echo) {
     if (const char* file = std::getenv("KAL_DESKTOP_SCRIPT"); file && *file) scriptFile_ = file;
 }
 
@@ -302,6 +301,10 @@ void ScriptedDesktop::Note(const DesktopEvent& event) {
         events_.push_back(event);
     }
     Desktop::Note(event);
+    // An unattended run shows on its standard error what a user would have seen.
+    if (echo_ && event.kind != "form") {
+        std::fprintf(stderr, "%s: %s\n", event.kind.c_str(), EscapeJournal(event.text).c_str());
+    }
 }
 
 namespace {
@@ -310,21 +313,14 @@ namespace {
 // answer once.
 class ScriptFile {
   public:
-    explicit ScriptFile(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    explicit ScriptFile(const std::string& path) : lock_(path, FileLock::Open::kExisting) {
+        fd_ = lock_.Descriptor();
         if (fd_ < 0) return;
-        if (flock(fd_, LOCK_EX) != 0) {
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
         char buffer[4096];
         ssize_t got = 0;
         while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
             text_.append(buffer, static_cast<std::size_t>(got));
         }
-    }
-    ~ScriptFile() {
-        if (fd_ >= 0) close(fd_);  // closing releases the lock
     }
     ScriptFile(const ScriptFile&) = delete;
     ScriptFile& operator=(const ScriptFile&) = delete;
@@ -345,7 +341,8 @@ class ScriptFile {
     }
 
   private:
-    int fd_;
+    FileLock lock_;
+    int fd_ = -1;
     std::string text_;
 };
 
@@ -442,7 +439,7 @@ Desktop& TheDesktop() {
     if (!gDesktop) {
         const char* choice = std::getenv("KAL_DESKTOP");
         if (choice && win::EqualsNoCase(choice, "scripted")) {
-            gDesktop = std::make_shared<ScriptedDesktop>();
+            gDesktop = std::make_shared<ScriptedDesktop>(/*echo=*/true);
         } else {
             gDesktop = std::make_shared<TerminalDesktop>();
         }

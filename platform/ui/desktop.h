@@ -119,7 +119,9 @@ class TerminalDesktop : public Desktop {
 // front and otherwise passes quietly, so that scripts need only hold the decisions.
 class ScriptedDesktop : public Desktop {
   public:
-    ScriptedDesktop();
+    // With `echo`, every box, dialog and script problem is also written to standard error, as
+    // the process's desktop does for a program run unattended.
+    explicit ScriptedDesktop(bool echo = false);
 
     void Push(std::string_view answerLine);  // throws std::invalid_argument for a bad line
     std::vector<DesktopEvent> Events() const;
@@ -148,6 +150,7 @@ class ScriptedDesktop : public Desktop {
     std::deque<Answer> queue_;
     std::vector<DesktopEvent> events_;
     std::string scriptFile_;
+    bool echo_ = false;
 };
 
 // The process's desktop (chosen by KAL_DESKTOP at first use).

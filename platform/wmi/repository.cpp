@@ -1,7 +1,5 @@
 #include "platform/wmi/repository.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/base/codepage.h"
+#include "platform/base/file_lock.h"
 #include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
 #include "platform/wmi/wbem_errors.h"
@@ -126,27 +125,6 @@ std::string Splice(const std::string& text, std::vector<std::pair<SourceSpan, st
     return out;
 }
 
-// Serialises writers of one machine's repository, across processes.
-class FolderLock {
-  public:
-    explicit FolderLock(const fs::path& dir) {
-        fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
-    }
-    bool Held() const { return fd_ >= 0; }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-  private:
-    int fd_ = -1;
-};
-
 bool WriteAtomically(const fs::path& file, const std::string& text) {
     fs::path tmp = file;
     tmp += ".tmp" + std::to_string(::getpid());
@@ -166,8 +144,9 @@ bool WriteAtomically(const fs::path& file, const std::string& text) {
 
 // A namespace file read afresh for a write, under the repository's lock held while it lives.
 struct Located {
-    explicit Located(const fs::path& dir) : lock(dir) {}
-    FolderLock lock;
+    // Serialises writers of one machine's repository, across processes.
+    explicit Located(const fs::path& dir) : lock(dir / ".lock") {}
+    plat::FileLock lock;
     std::string text;
     MofFile mof;
     NamespacePtr data;

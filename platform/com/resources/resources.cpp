@@ -2,15 +2,22 @@
 // "<Component>.clsResources" for every texts file "<Component>.txt" installed beside it. Each
 // class's one method, GetResourceString(number), gives the file's text of that number and fails
 // as Visual Basic's LoadResString does (error 326) for a number the file lacks.
+#include <uuid/uuid.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/automation/dispatch.h"
 #include "platform/base/codepage.h"
+#include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
 #include "platform/com/com.h"
 #include "platform/com/register.h"
@@ -29,20 +36,24 @@ constexpr const char* kProgIdSuffix = ".clsResources";
 plat::ModuleCounts gCounts;
 HMODULE gModule = nullptr;
 
-// Each component's class identifier follows from its name, so that registration needs no table.
+// Each component's class identifier follows from its name, so that registration needs no table:
+// a name-based (SHA-1) UUID of the upper-case name in the components' own namespace.
 CLSID ComponentClsid(std::string_view component) {
+    static const uuid_t kNamespace = {0x4c, 0xb1, 0x64, 0x57, 0xd2, 0x7e, 0x46, 0xd4,
+                                      0x95, 0x0e, 0x32, 0x43, 0xf2, 0x14, 0x12, 0x57};
     std::string upper = AnsiUpper(component);
-    auto fnv = [&](std::uint64_t h) {
-        for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-        return h;
+    uuid_t id;
+    uuid_generate_sha1(id, kNamespace, upper.data(), upper.size());
+    auto big = [&](int at, int count) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < count; ++i) v = (v << 8) | id[at + i];
+        return v;
     };
-    std::uint64_t a = fnv(0xCBF29CE484222325ull), b = fnv(0x84222325CBF29CE4ull);
     CLSID g;
-    g.Data1 = static_cast<DWORD>(a >> 32);
-    g.Data2 = static_cast<WORD>(a >> 16);
-    g.Data3 = static_cast<WORD>((a & 0x0FFF) | 0x5000);
-    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<BYTE>(b >> (56 - 8 * i));
-    g.Data4[0] = static_cast<BYTE>((g.Data4[0] & 0x3F) | 0x80);
+    g.Data1 = big(0, 4);
+    g.Data2 = static_cast<WORD>(big(4, 2));
+    g.Data3 = static_cast<WORD>(big(6, 2));
+    for (int i = 0; i < 8; ++i) g.Data4[i] = id[8 + i];
     return g;
 }
 
@@ -99,6 +110,53 @@ std::string Unescape(std::string_view s) {
     return out;
 }
 
+// A texts file parsed once and again only when it changed on disk: a view's start asks for
+// hundreds of texts.
+struct TextsFile {
+    plat::FileStamp stamp;
+    std::unordered_map<LONG, std::string> texts;
+    std::string fault;  // "file:line: ..." of the first malformed line; texts after it are not read
+};
+
+// The texts of the file at `file` as they are now, or null when it cannot be read.
+std::shared_ptr<const TextsFile> LoadTexts(const fs::path& file) {
+    static std::mutex mutex;
+    static std::map<fs::path, std::shared_ptr<const TextsFile>> cache;
+    plat::FileStamp stamp = plat::FileStamp::Of(file);
+    std::lock_guard lock(mutex);
+    auto& entry = cache[file];
+    if (entry && entry->stamp == stamp) return entry;
+    entry = nullptr;
+    std::ifstream in(file);
+    if (!stamp.exists || !in) {
+        cache.erase(file);
+        return nullptr;
+    }
+    auto loaded = std::make_shared<TextsFile>();
+    loaded->stamp = stamp;
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        auto tab = line.find('\t');
+        LONG n = 0;
+        try {
+            std::size_t used = 0;
+            n = static_cast<LONG>(std::stol(line.substr(0, tab), &used));
+            if (tab == std::string::npos || used != tab) throw std::invalid_argument("");
+        } catch (const std::exception&) {
+            loaded->fault =
+                file.string() + ":" + std::to_string(lineNo) + ": expected number<TAB>text";
+            std::cerr << loaded->fault << "\n";
+            break;
+        }
+        // The first line of a number wins, as a scan from the top would find it.
+        loaded->texts.emplace(n, Utf8ToAnsi(Unescape(std::string_view(line).substr(tab + 1))));
+    }
+    entry = loaded;
+    return entry;
+}
+
 class Resources final : public plat::Dispatchable<Resources>, plat::CountedObject {
   public:
     explicit Resources(std::string textsPath)
@@ -122,24 +180,11 @@ class Resources final : public plat::Dispatchable<Resources>, plat::CountedObjec
             "Resource with identifier '" + std::to_string(number) + "' not found";
         auto machine = plat::ThisMachine();
         auto file = machine ? machine->HostPath(textsPath_) : std::nullopt;
-        std::ifstream in(file ? *file : fs::path());
-        if (!in) vb::Raise(kResourceNotFound, notFound);
-        std::string line;
-        for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-            auto tab = line.find('\t');
-            LONG n = 0;
-            try {
-                std::size_t used = 0;
-                n = static_cast<LONG>(std::stol(line.substr(0, tab), &used));
-                if (tab == std::string::npos || used != tab) throw std::invalid_argument("");
-            } catch (const std::exception&) {
-                std::cerr << file->string() << ":" << lineNo << ": expected number<TAB>text\n";
-                vb::Raise(kResourceNotFound, notFound);
-            }
-            if (n == number) {
-                call.Return(Variant(Utf8ToAnsi(Unescape(std::string_view(line).substr(tab + 1)))));
+        auto texts = file ? LoadTexts(*file) : nullptr;
+        if (texts) {
+            auto it = texts->texts.find(number);
+            if (it != texts->texts.end()) {
+                call.Return(Variant(it->second));
                 return;
             }
         }

@@ -83,8 +83,9 @@ TEST(Machine, NetworkNamesAreCaseInsensitiveAndStayInsideTheNetwork) {
     struct Case {
         const char* name;
         const char* found;  // folder name, or null
-    } cases[] = {{"nb-01", "NB-01"}, {"\\\\NB-01", "NB-01"}, {".", "Admin"}, {"", "Admin"},
-                 {"localhost", "Admin"}, {"nobody", nullptr}, {"..", nullptr}, {"../NB-01", nullptr}};
+    } cases[] = {{"nb-01", "NB-01"}, {"\\\\NB-01", "NB-01"}, {".", "Admin"},
+                 {"", "Admin"},      {"localhost", "Admin"}, {"nobody", nullptr},
+                 {"..", nullptr},    {"../NB-01", nullptr}};
     for (const auto& c : cases) {
         auto m = plat::FindMachine(c.name);
         if (c.found) {
@@ -122,7 +123,8 @@ TEST(Machine, WindowsPathsMapOntoTheDrivesWithoutRegardToCase) {
         const char* cwd;
         std::string expected;  // relative to the machine folder; "" for no mapping
     } cases[] = {
-        {"C:\\PROGRAM FILES\\kalvorn\\kaldump.EXE", "C:\\", "drive_c/Program Files/Kalvorn/KALDump.exe"},
+        {"C:\\PROGRAM FILES\\kalvorn\\kaldump.EXE", "C:\\",
+         "drive_c/Program Files/Kalvorn/KALDump.exe"},
         {"\\KALDump.Log", "C:\\Program Files", "drive_c/KALDump.Log"},
         {"kalvorn\\New.txt", "C:\\Program Files", "drive_c/Program Files/Kalvorn/New.txt"},
         {"C:\\..\\..\\etc\\passwd", "C:\\", ""},
@@ -147,20 +149,53 @@ TEST(Machine, JournalKeepsEventsWhole) {
     m->Record("process", "\"C:\\A B\\x.exe\" arg");
     m->Record("msgbox", "line one\nline\ttwo");
     m->Record("process", "second");
-    EXPECT_EQ(m->Journal("process"), (std::vector<std::string>{"\"C:\\A B\\x.exe\" arg", "second"}));
+    EXPECT_EQ(m->Journal("process"),
+              (std::vector<std::string>{"\"C:\\A B\\x.exe\" arg", "second"}));
     EXPECT_EQ(m->Journal("msgbox"), (std::vector<std::string>{"line one\nline\ttwo"}));
 }
 
 TEST(Base, AnsiCodePageAndGuids) {
     EXPECT_EQ(win::Utf8ToAnsi("Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD"), "Caf\xE9 \x80 ?");
     EXPECT_EQ(win::AnsiToUtf8("\xE9\x80"), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(win::AnsiToUtf8("\x81"), "\xC2\x81");  // undefined in 1252: its C1 point
+    EXPECT_EQ(win::Utf8ToAnsi("a\xFF\xC3"), "a??");  // malformed bytes
     EXPECT_EQ(win::AnsiUpper("\xE9t\xE9"), "\xC9T\xC9");
     auto g = win::ParseGuid("{7ad0d89c-2c9d-4cfc-bd1a-6ea097c8ddc6}");
     ASSERT_TRUE(g);
     EXPECT_EQ(win::GuidText(*g), "{7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDC6}");
-    for (const char* bad : {"7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDC6", "{7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDCG}",
-                            "{7AD0D89C2C9D-4CFC-BD1A-6EA097C8DDC6-}"})
+    for (const char* bad :
+         {"7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDC6", "{7AD0D89C-2C9D-4CFC-BD1A-6EA097C8DDCG}",
+          "{7AD0D89C2C9D-4CFC-BD1A-6EA097C8DDC6-}"})
         EXPECT_FALSE(win::ParseGuid(bad)) << bad;
+}
+
+// A machine's code page follows its user's language, also for a thread working for another
+// machine; the Japanese code page keeps double-byte characters whole.
+TEST(Base, CodePageFollowsTheMachinesLanguage) {
+    ScratchNetwork net;
+    auto us = net.AddMachine("US");
+    auto jp = net.AddMachine("JP");
+    net.WriteFile(jp, "machine.ini", "[identity]\nos = XP\nlanguage = 1041\n");
+    const std::string japanese = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";  // katakana "tesuto"
+    const std::string inCp932 = "\x83\x65\x83\x58\x83\x67";
+
+    net.UseMachine("US");
+    EXPECT_EQ(win::AnsiCodePage(), 1252u);
+    EXPECT_EQ(win::Utf8ToAnsi(japanese), "???");
+    {
+        plat::MachineScope scope(jp);
+        EXPECT_EQ(win::AnsiCodePage(), 932u);
+        EXPECT_EQ(win::Utf8ToAnsi(japanese), inCp932);
+    }
+    EXPECT_EQ(win::AnsiCodePage(), 1252u);
+
+    net.UseMachine("JP");
+    EXPECT_EQ(win::Utf8ToAnsi(japanese + "\xC3\xA9"), inCp932 + "?");
+    EXPECT_EQ(win::AnsiToUtf8(inCp932 + "x"), japanese + "x");
+    EXPECT_EQ(win::AnsiToUtf8("\x83"), "\xE3\x83\xBB");  // a lone lead byte
+    // A trail byte that looks like a letter stays as it is.
+    EXPECT_EQ(win::AnsiUpper(inCp932 + "ab"), inCp932 + "AB");
+    EXPECT_EQ(win::AnsiLower("\x83\x41Z"), "\x83\x41z");
 }
 
 }  // namespace

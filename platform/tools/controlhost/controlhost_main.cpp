@@ -24,6 +24,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/errors.h"
 #include "platform/com/com.h"
+#include "platform/machine/machine.h"
 #include "platform/ui/host.h"
 
 namespace {
@@ -32,8 +33,18 @@ using namespace win;
 
 constexpr const char* kUsage =
     "usage: controlhost PROGID-OR-CLASSID [ACTION...]\n"
-    "  ACTION: \"VERB CONTROL [ARGUMENT]\" (click ClassTree R1Key1), \"call MEMBER [ARG...]\",\n"
-    "          or - to read actions from standard input\n";
+    "\n"
+    "Creates the control on this machine (KAL_MACHINE) as a page would, shows its surface as\n"
+    "text, then carries out each ACTION (one argument each) and shows the surface after it.\n"
+    "\n"
+    "  VERB CONTROL [ARGUMENT]  a user's action on a control of the hosted control:\n"
+    "                           \"click ClassTree R1Key8\", \"edit DataList 2\", \"wheel grdParts "
+    "-120\"\n"
+    "  call MEMBER [ARG...]     a public member called by page script; arguments are texts\n"
+    "  -                        further actions from standard input, one a line\n"
+    "\n"
+    "Exit codes: 0 done, 1 bad arguments, 2 the control was not created, 3 an action was refused\n"
+    "or a call raised an error (the other actions still run).\n";
 
 // Words split at spaces; a word in double quotes may hold spaces, and \" and \\ inside it stand
 // for a quote and a backslash. False for an unclosed quote.
@@ -129,6 +140,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string what = argv[1];
+    if (what == "/?" || what == "-?" || what == "--help" || what == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (what.starts_with("file:") || what.starts_with("-")) {
         // The browser's command line: the page it names is outside the system.
         for (int i = 1; i < argc; ++i) {
@@ -138,6 +153,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!plat::StartOnLocalMachine("controlhost")) return 1;
     plat::com::Apartment apartment;
     plat::ui::ControlHost host;
     std::string name = PageName(what);
@@ -149,7 +165,7 @@ int main(int argc, char** argv) {
     session.Show();
     if (FAILED(control.Result())) {
         std::fprintf(stderr, "controlhost: %s was not created: %s\n", what.c_str(),
-                     HresultText(control.Result()).c_str());
+                     HresultMessage(control.Result()).c_str());
         return 2;
     }
     int code = 0;

@@ -19,6 +19,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/winpath.h"
 #include "platform/registry/registry.h"
+#include "platform/tools/reg/reg_help.h"
 
 namespace {
 
@@ -578,10 +579,19 @@ int Export(const Options& o) {
 int main(int argc, char** argv) {
     if (argc < 2) return Fail("Invalid syntax.\nType \"REG /?\" for usage.");
     std::string op = AnsiLower(argv[1]);
+    if (reg::IsHelpSwitch(op)) {
+        std::cout << reg::HelpPage("");
+        return 0;
+    }
+    if (argc == 3 && reg::IsHelpSwitch(argv[2])) {
+        if (std::string_view(reg::HelpPage(op)) == reg::HelpPage(""))
+            return Fail("Invalid syntax.\nType \"REG /?\" for usage.");
+        std::cout << reg::HelpPage(op);
+        return 0;
+    }
     Options o;
     if (auto e = ParseOptions(argc, argv, o); !e.empty()) return Fail(e);
-    // The platform has said on standard error why the machine was refused.
-    if (!plat::LocalMachine()) return 1;
+    if (!plat::StartOnLocalMachine("reg")) return 1;
     if (op == "query") return Query(o);
     if (op == "add") return Add(o);
     if (op == "delete") return Delete(o);

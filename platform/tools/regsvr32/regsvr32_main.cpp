@@ -11,6 +11,7 @@
 #include "platform/base/winpath.h"
 #include "platform/com/com.h"
 #include "platform/com/module.h"
+#include "platform/machine/machine.h"
 #include "platform/ui/msgbox.h"
 
 namespace {
@@ -18,6 +19,12 @@ namespace {
 using namespace win;
 
 bool silent = false;
+
+constexpr const char* kUsage =
+    "Usage: regsvr32 [/u] [/s] dllname\n"
+    "/u - Unregister server\n"
+    "/s - Silent; display no message boxes\n"
+    "dllname - the server's path on this machine, e.g. C:\\WINDOWS\\system32\\x.dll";
 
 int Finish(int code, const std::string& text, UINT icon) {
     if (silent) {
@@ -35,6 +42,10 @@ int main(int argc, char** argv) {
     std::string path;
     for (int i = 1; i < argc; ++i) {
         std::string arg = Utf8ToAnsi(argv[i]);
+        if (arg == "/?" || arg == "-?") {
+            MessageBoxA(0, kUsage, "RegSvr32", MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
         if (arg.size() == 2 && (arg[0] == '/' || arg[0] == '-')) {
             char option = AnsiLower(arg[1]);
             if (option == 's') {
@@ -47,15 +58,12 @@ int main(int argc, char** argv) {
             }
         }
         if (!arg.empty() && (arg[0] == '/' || arg[0] == '-')) {
-            return Finish(1,
-                          "Unrecognized flag: " + arg +
-                              "\n\nUsage: regsvr32 [/u] [/s] dllname\n/u - Unregister server\n"
-                              "/s - Silent; display no message boxes",
-                          MB_ICONERROR);
+            return Finish(1, "Unrecognized flag: " + arg + "\n\n" + kUsage, MB_ICONERROR);
         }
         path = arg;
     }
     if (path.empty()) return Finish(1, "No DLL name specified.", MB_ICONERROR);
+    if (!plat::StartOnLocalMachine("regsvr32")) return 1;
 
     plat::com::Apartment apartment;
     DWORD error = 0;
@@ -78,7 +86,8 @@ int main(int argc, char** argv) {
     FreeLibrary(module);
     if (FAILED(hr))
         return Finish(
-            5, std::string(entry) + " in " + path + " failed.\nReturn code was: " + HresultText(hr),
+            5,
+            std::string(entry) + " in " + path + " failed.\nReturn code was: " + HresultMessage(hr),
             MB_ICONERROR);
     return Finish(0, std::string(entry) + " in " + path + " succeeded.", MB_ICONINFORMATION);
 }

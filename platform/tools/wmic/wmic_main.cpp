@@ -16,38 +16,43 @@ namespace {
 using namespace win;
 using namespace plat::wmi;
 
+constexpr const char* kHelp = R"(
+[global switches] <command>
+
+The following global switches are available:
+/NAMESPACE           Path for the namespace the command operates against (\\root\cimv2 or \\root\WMI).
+/NODE                Server the command operates against (a machine of this network).
+/?[:<BRIEF|FULL>]    Usage information.
+
+The following command is available:
+PATH                 Full path to the class to list: PATH <class> GET [<property list>] [/FORMAT:LIST]
+
+For more information on PATH, type: PATH /?
+)";
+
+constexpr const char* kPathHelp = R"(
+PATH - Full path to the class to list.
+
+USAGE:
+
+PATH <class> GET [<property list>] [<get switches>]
+
+<property list>      Properties separated by commas; all of the class's when omitted.
+                     The columns are shown in alphabetical order.
+<get switches>       /FORMAT:LIST - one "Name=Value" line a property, an empty line between
+                     instances.
+)";
+
 int Usage() {
     std::cerr << "usage: wmic [/node:NAME] [/namespace:\\\\root\\WMI] path CLASS get [PROP,...] "
                  "[/format:list]\n";
     return 2;
 }
 
-const char* Description(HRESULT hr) {
-    switch (static_cast<std::uint32_t>(hr)) {
-        case 0x80041002:
-            return "Not found";
-        case 0x80041003:
-            return "Access denied";
-        case 0x8004100E:
-            return "Invalid namespace";
-        case 0x80041010:
-            return "Invalid class";
-        case 0x80041013:
-            return "Provider load failure";
-        case 0x80041017:
-            return "Invalid query";
-        case 0x800706BA:
-            return "The RPC server is unavailable.";
-        case 0x80070005:
-            return "Access is denied.";
-        default:
-            return "Generic failure";
-    }
-}
-
 int Error(HRESULT hr) {
+    std::string description = HresultDescription(hr);
     std::fprintf(stderr, "ERROR:\nCode = %s\nDescription = %s\n", HresultText(hr).c_str(),
-                 Description(hr));
+                 description.empty() ? "Generic failure" : description.c_str());
     return 1;
 }
 
@@ -80,9 +85,20 @@ bool StartsNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+bool IsHelp(std::string_view arg) {
+    return arg == "/?" || arg == "-?" || StartsNoCase(arg, "/?:");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!IsHelp(argv[i])) continue;
+        bool afterPath = false;
+        for (int j = 1; j < i; ++j) afterPath = afterPath || EqualsNoCase(argv[j], "path");
+        std::cout << (afterPath ? kPathHelp : kHelp);
+        return 0;
+    }
     std::string node, ns = "root\\cimv2", cls;
     std::vector<std::string> wanted;
     bool list = false, sawGet = false;
@@ -116,10 +132,7 @@ int main(int argc, char** argv) {
         }
     }
     if (cls.empty() || !sawGet) return Usage();
-    if (!plat::ThisMachine()) {
-        std::cerr << "ERROR: no machine (set KAL_MACHINE)\n";
-        return 1;
-    }
+    if (!plat::StartOnLocalMachine("wmic")) return 1;
     SessionPtr session;
     if (HRESULT hr = Session::Connect(node, ns, session); FAILED(hr)) return Error(hr);
     ClassPtr klass;

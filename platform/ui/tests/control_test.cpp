@@ -199,8 +199,9 @@ TEST_F(ControlTest, AControlThatCannotStartStaysOnThePageUncreated) {
         EXPECT_EQ(hosted.Result(), c.result) << c.name;
         EXPECT_FALSE(hosted.Object());
         EXPECT_EQ(hosted.InnerSurface(), nullptr);
-        EXPECT_NE(host.Render().find(c.what + " not created (" + win::HresultText(c.result) + ")"),
-                  std::string::npos);
+        EXPECT_NE(
+            host.Render().find(c.what + " not created (" + win::HresultMessage(c.result) + ")"),
+            std::string::npos);
         try {
             host.Call(c.name, "Anything");
             FAIL() << c.name;

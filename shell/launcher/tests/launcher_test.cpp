@@ -183,13 +183,14 @@ TEST_F(Launcher, AnOpenConsoleIsBroughtToTheFront) {
          nullptr,
          {std::string("foreground | ") + kConsole},
          {"KALVORN Orvanel | Please close the current console, and run again. | 0 | OK"}},
-        // The ANSI code page of these machines has no Japanese characters.
+        // The Japanese desktop's code page carries the Japanese text whole.
         {"the same on a Japanese desktop",
          {{"normal", kConsole}},
          kVersion,
          "1041",
          {std::string("foreground | ") + kConsole},
-         {"KALVORN Orvanel | " + std::string(31, '?') + " | 0 | OK"}},
+         {"KALVORN Orvanel | 現在表示中のローカルコンソールを閉じて、再度起動してください。 | 0 | "
+          "OK"}},
     };
     for (const auto& c : cases) {
         auto m = Machine();
