@@ -28,7 +28,8 @@ std::optional<OsKind> ParseOsKind(std::string_view name) {
 DWORD PackedVersion(const OsIdentity& os) {
     DWORD v = os.major | os.minor << 8;
     if (os.platformId == VER_PLATFORM_WIN32_NT) return v | os.build << 16;
-    return v | 0x80000000u;
+    // The 9x family leaves its build out and sets the two top bits, as those systems report.
+    return v | 0xC0000000u;
 }
 
 }  // namespace win

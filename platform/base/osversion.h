@@ -29,7 +29,7 @@ const OsIdentity& Identity(OsKind kind);
 std::optional<OsKind> ParseOsKind(std::string_view name);
 
 // GetVersion's packed form: major in the low byte, minor in the next, the build in the high
-// word, with the top bit set on the Windows 9x family (which reports no build there).
+// word, with the high word 0xC000 on the Windows 9x family (top bit set, no build).
 DWORD PackedVersion(const OsIdentity& os);
 
 struct OSVERSIONINFO {

@@ -38,6 +38,26 @@ bool Clashes(const DeviceInfo& open, win::DWORD access, win::DWORD share) {
            (hasRead && !(share & FILE_SHARE_READ)) || (hasWrite && !(share & FILE_SHARE_WRITE));
 }
 
+// An existing file of the machine's drives, opened only to be closed again: the system probes
+// for files this way and reads them through other facilities.
+class FileObject : public KernelObject {};
+
+win::HANDLE OpenExistingFile(const char* path) {
+    plat::MachinePtr m = plat::ThisMachine();
+    std::error_code ec;
+    std::optional<fs::path> host = m ? m->HostPath(path) : std::nullopt;
+    if (!host || !fs::exists(host->parent_path(), ec)) {
+        win::SetLastError(static_cast<win::DWORD>(win::ERROR_PATH_NOT_FOUND));
+        return win::INVALID_HANDLE_VALUE;
+    }
+    if (!fs::is_regular_file(*host, ec)) {
+        win::SetLastError(static_cast<win::DWORD>(
+            fs::exists(*host, ec) ? win::ERROR_ACCESS_DENIED : win::ERROR_FILE_NOT_FOUND));
+        return win::INVALID_HANDLE_VALUE;
+    }
+    return AddHandle(std::make_shared<FileObject>());
+}
+
 }  // namespace
 
 std::string DeviceName(std::string_view path) {
@@ -59,6 +79,10 @@ HANDLE CreateFile(const char* fileName, DWORD desiredAccess, DWORD shareMode, vo
                   DWORD creationDisposition, DWORD, HANDLE) {
     using namespace plat::devices;
     std::string name = fileName ? DeviceName(fileName) : std::string{};
+    std::string_view path = fileName ? fileName : "";
+    bool devicePath = path.starts_with("\\\\.\\") || path.starts_with("//./");
+    if (fileName && !devicePath && creationDisposition == OPEN_EXISTING)
+        return OpenExistingFile(fileName);
     if (name.empty() || creationDisposition != OPEN_EXISTING) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         return INVALID_HANDLE_VALUE;
@@ -92,7 +116,7 @@ HANDLE CreateFile(const char* fileName, DWORD desiredAccess, DWORD shareMode, vo
     }
     std::string folder = m->Folder().string();
     auto info = std::make_shared<const DeviceInfo>(
-        DeviceInfo{folder, declaredName, desiredAccess, shareMode});
+        DeviceInfo{folder, m, declaredName, desiredAccess, shareMode});
     std::list<std::shared_ptr<const DeviceInfo>>::iterator record;
     {
         std::lock_guard lock(gMutex);

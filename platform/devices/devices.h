@@ -9,6 +9,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/types.h"
+#include "platform/machine/machine.h"
 #include "platform/system/system.h"
 
 namespace win {
@@ -30,11 +31,12 @@ inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
-// Opens a device of this machine. Only device paths are served: any other path, or a
-// disposition other than OPEN_EXISTING, fails with ERROR_INVALID_PARAMETER. A device the machine
-// does not declare gives ERROR_FILE_NOT_FOUND, a refused one ERROR_ACCESS_DENIED, and an open
-// whose access or sharing clashes with a handle already open ERROR_SHARING_VIOLATION. The handle
-// is closed with CloseHandle.
+// Opens a device of this machine, or probes for an existing file of its drives (OPEN_EXISTING:
+// ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is missing; the handle serves
+// only to be closed). Any other disposition fails with ERROR_INVALID_PARAMETER. A device the
+// machine does not declare gives ERROR_FILE_NOT_FOUND, a refused one ERROR_ACCESS_DENIED, and an
+// open whose access or sharing clashes with a handle already open ERROR_SHARING_VIOLATION. The
+// handle is closed with CloseHandle.
 HANDLE CreateFile(const char* fileName, DWORD desiredAccess, DWORD shareMode, void* security,
                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
@@ -49,7 +51,8 @@ std::string DeviceName(std::string_view path);
 // handle that is not an open device.
 struct DeviceInfo {
     std::string machineFolder;
-    std::string name;  // as the machine folder declares it
+    MachinePtr machine;  // the machine whose device was opened
+    std::string name;    // as the machine folder declares it
     win::DWORD access = 0;
     win::DWORD share = 0;
 };

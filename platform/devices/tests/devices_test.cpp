@@ -37,7 +37,7 @@ TEST_F(Devices, OpensOnlyDevicesTheMachineDeclares) {
         {"\\\\.\\GONE", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {"\\\\.\\LOCKED", OPEN_EXISTING, ERROR_ACCESS_DENIED},
         {"\\\\.\\BEXOD", CREATE_ALWAYS, ERROR_INVALID_PARAMETER},
-        {"C:\\BEXOD", OPEN_EXISTING, ERROR_INVALID_PARAMETER},
+        {"C:\\BEXOD", CREATE_ALWAYS, ERROR_INVALID_PARAMETER},
         {"\\\\.\\", OPEN_EXISTING, ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
@@ -76,6 +76,30 @@ TEST_F(Devices, SharingIsCheckedAgainstOpenHandlesUntilTheyAreClosed) {
     HANDLE exclusive = Open("\\\\.\\BEXOD", GENERIC_READ | GENERIC_WRITE, 0);
     EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CloseHandle(exclusive), TRUE);
+}
+
+TEST_F(Devices, ExistingFilesOfTheDriveOpenOnlyToBeProbed) {
+    net_.WriteFile(m_, "drive_c/WINDOWS/system32/drivers/acpi.sys", "x");
+    struct Case {
+        const char* path;
+        LONG error;
+    } cases[] = {
+        {"C:\\Windows\\System32\\DRIVERS\\ACPI.SYS", ERROR_SUCCESS},
+        {"C:\\WINDOWS\\system32\\acpi.sys", ERROR_FILE_NOT_FOUND},
+        {"C:\\WINDOWS\\system32\\drivers", ERROR_ACCESS_DENIED},  // a folder
+        {"C:\\WINNT\\system32\\acpi.sys", ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        HANDLE h = Open(c.path);
+        if (c.error == ERROR_SUCCESS) {
+            ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.path;
+            EXPECT_FALSE(plat::devices::OpenDevice(h));
+            EXPECT_EQ(CloseHandle(h), TRUE);
+        } else {
+            EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.path;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error)) << c.path;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/devices/memory.h"
+#include "platform/testing/scratch.h"
+
+namespace {
+
+using plat::devices::PhysicalMemorySize;
+using plat::devices::ReadPhysicalMemory;
+
+std::vector<std::uint8_t> Read(const plat::Machine& m, std::uint64_t address, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size, 0xEE);
+    if (!ReadPhysicalMemory(m, address, bytes)) return {};
+    return bytes;
+}
+
+TEST(PhysicalMemory, RegionsFromBinaryAndHexFilesOverUndeclaredZeroes) {
+    plat::testing::ScratchNetwork net;
+    auto m = net.AddMachine("NB");
+    net.WriteFile(m, "memory/F0000.bin", std::string("\x01\x02\x03", 3));
+    net.WriteFile(m, "memory/000F0004.hex", "; two bytes\n0a FF # and one more\n\t7e\n");
+    EXPECT_EQ(PhysicalMemorySize(*m), 0x100000u);
+    EXPECT_EQ(Read(*m, 0xEFFFE, 9),
+              (std::vector<std::uint8_t>{0, 0, 1, 2, 3, 0, 0x0A, 0xFF, 0x7E}));
+    EXPECT_EQ(Read(*m, 0xFFFFE, 2), (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_TRUE(Read(*m, 0xFFFFF, 2).empty());  // beyond the last byte
+    EXPECT_TRUE(Read(*m, ~std::uint64_t{0}, 2).empty());
+
+    // A changed file is read again; a declared size extends the memory.
+    net.WriteFile(m, "memory/F0000.bin", std::string("\x09", 1));
+    m->SetSetting("memory", "size", "0x200000");
+    EXPECT_EQ(Read(*m, 0xF0000, 2), (std::vector<std::uint8_t>{9, 0}));
+    EXPECT_EQ(PhysicalMemorySize(*m), 0x200000u);
+    EXPECT_EQ(Read(*m, 0x1FFFFF, 1), (std::vector<std::uint8_t>{0}));
+}
+
+TEST(PhysicalMemory, MalformedImagesAreRefused) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* size;  // [memory] size, or null
+    } cases[] = {
+        {"memory/F0000.hex", "0a 0", nullptr},      // half a byte
+        {"memory/F0000.hex", "0a\nzz\n", nullptr},  // not hexadecimal
+        {"memory/F0000.hex", "0abc", nullptr},      // bytes run together
+        {"memory/F0000.txt", "0a", nullptr},        // unknown kind of file
+        {"memory/bios.bin", "x", nullptr},          // not named by an address
+        {"memory/F0000.bin", "xy", "0x1000"},       // size does not cover the region
+        {"memory/F0000.bin", "xy", "lots"},
+    };
+    for (const auto& c : cases) {
+        plat::testing::ScratchNetwork net;
+        auto m = net.AddMachine("NB");
+        net.WriteFile(m, c.file, c.text);
+        if (c.size) m->SetSetting("memory", "size", c.size);
+        EXPECT_TRUE(Read(*m, 0xF0000, 1).empty()) << c.file << " " << c.text;
+        EXPECT_EQ(PhysicalMemorySize(*m), 0u) << c.file;
+    }
+    plat::testing::ScratchNetwork net;
+    auto m = net.AddMachine("NB");
+    net.WriteFile(m, "memory/F0000.bin", "abcd");
+    net.WriteFile(m, "memory/F0002.hex", "00");
+    EXPECT_TRUE(Read(*m, 0xF0000, 1).empty());  // overlapping regions
+}
+
+}  // namespace
