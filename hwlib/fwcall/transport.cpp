@@ -217,8 +217,11 @@ bool HasACPIDriverFile() {
     std::string dir;
     if (!SystemDirectory(dir)) return true;  // unknown: never risk the port
     HANDLE file = OpenForReading(dir + "\\acpi.sys");
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() != static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error != static_cast<DWORD>(ERROR_FILE_NOT_FOUND) &&
+               error != static_cast<DWORD>(ERROR_PATH_NOT_FOUND);
+    }
     CloseHandle(file);
     return true;
 }

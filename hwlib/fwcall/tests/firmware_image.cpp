@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -31,6 +32,13 @@ void WriteMemory(plat::testing::ScratchNetwork& net, const plat::MachinePtr& m,
     net.WriteFile(m, name, bytes);
 }
 
+void WriteSystemFile(plat::testing::ScratchNetwork& net, const plat::MachinePtr& m,
+                     std::string_view relative) {
+    std::string folder = "drive_c" + std::string(m->OsIdentity().systemDirectory).substr(2);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    net.WriteFile(m, folder + "/" + std::string(relative), "");
+}
+
 plat::MachinePtr FirmwareMachine(plat::testing::ScratchNetwork& net, std::string_view name,
                                  std::string_view os, std::string_view firmwareIni) {
     auto m = net.AddMachine(name, os);
@@ -39,8 +47,7 @@ plat::MachinePtr FirmwareMachine(plat::testing::ScratchNetwork& net, std::string
     else if (os != "95")
         m->SetSetting("devices", "BEXOD", "present");
     net.ImportRegistry(m, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kalvorn\\Kalvorn Orvanel\\3.10]\n");
-    std::string sysdir = m->OsIdentity().systemDirectory;
-    net.WriteFile(m, "drive_c" + sysdir.substr(2) + "/kernel32.dll", "");
+    WriteSystemFile(net, m, "kernel32.dll");
     net.WriteFile(m, "devices/firmware.ini", firmwareIni);
     net.UseMachine(name);
     AttachLibraries();
@@ -75,7 +82,7 @@ long long RegistryDword(const char* key, const char* value) {
     auto rc =
         win::RegQueryValueEx(k, value, nullptr, &type, reinterpret_cast<win::BYTE*>(&data), &size);
     win::RegCloseKey(k);
-    return rc == win::ERROR_SUCCESS && type == win::REG_DWORD ? data : -1;
+    return rc == win::ERROR_SUCCESS && type == win::REG_DWORD ? static_cast<long long>(data) : -1;
 }
 
 void SetRegistryDword(plat::testing::ScratchNetwork& net, const plat::MachinePtr& m,

@@ -23,6 +23,10 @@ std::string VrxTable(const std::vector<std::pair<std::uint16_t, std::uint32_t>>&
 void WriteMemory(plat::testing::ScratchNetwork& net, const plat::MachinePtr& m,
                  std::uint32_t address, std::string_view bytes);
 
+// An empty file below the machine's system directory.
+void WriteSystemFile(plat::testing::ScratchNetwork& net, const plat::MachinePtr& m,
+                     std::string_view relative);
+
 // A machine of the given Windows version with the product key, its system directory, and the
 // firmware-access device its version uses (BEXOD, GRUMETAX on NT 4, none on 95).
 plat::MachinePtr FirmwareMachine(plat::testing::ScratchNetwork& net, std::string_view name,

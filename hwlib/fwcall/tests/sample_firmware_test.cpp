@@ -41,8 +41,8 @@ TEST(SampleFirmware, TheNotebooksBlocksThroughTheExports) {
     ASSERT_EQ(QMGetBattery0Inf(&packs[0], sizeof packs[0]), 0);
     ASSERT_EQ(QMGetBattery1Inf(&packs[1], sizeof packs[1]), 0);
     EXPECT_STREQ(packs[0].ModelNumber, "KB-LI6C4400");
-    EXPECT_EQ(packs[0].LatestFullChargedCapacity, 4000u);
-    EXPECT_EQ(packs[0].BatteryState, 2u);
+    EXPECT_EQ(DWORD{packs[0].LatestFullChargedCapacity}, 4000u);  // packed: compare a copy
+    EXPECT_EQ(DWORD{packs[0].BatteryState}, 2u);
     EXPECT_EQ(packs[1].ModelNumber[0], 0);  // the second bay is empty
     ACInf ac{};
     ASSERT_EQ(QMGetACInf(&ac, 1), 0);

@@ -132,10 +132,7 @@ TEST(FwcallTransport, EveryPathOverOsKindsAndReplies) {
         const char* device = std::string(c.os) == "NT4" ? "GRUMETAX" : "BEXOD";
         if (std::string(c.device) == "absent") m->SetSetting("devices", device, "absent");
         if (std::string(c.device) == "fail") m->SetSetting("devices.fail", device, "all");
-        if (c.acpiFile) {
-            std::string sysdir = m->OsIdentity().systemDirectory;
-            net.WriteFile(m, "drive_c" + sysdir.substr(2) + "/acpi.sys", "");
-        }
+        if (c.acpiFile) WriteSystemFile(net, m, "acpi.sys");
         FwcallRegisters out{kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
         DWORD status = kUntouched;
         EXPECT_EQ(QMFwcallGetSet(&c.in, &out, &status), c.result) << c.what;
@@ -159,8 +156,7 @@ TEST(FwcallTransport, CallerHandlesAndTheAcpiProbe) {
     EXPECT_EQ(out.ECX, 0x1234u);
     // Without the driver a 98 machine uses the port, unless the probe found the ACPI driver.
     EXPECT_EQ(QMFwcallGetSetVRX(&in, &out, &status, INVALID_HANDLE_VALUE, probe), 0u);
-    std::string sysdir = m->OsIdentity().systemDirectory;
-    net.WriteFile(m, "drive_c" + sysdir.substr(2) + "/drivers/acpi.sys", "");
+    WriteSystemFile(net, m, "drivers/acpi.sys");
     probe = QMOpenACPISystemDriver();
     ASSERT_NE(probe, INVALID_HANDLE_VALUE);
     EXPECT_EQ(QMFwcallGetSetVRX(&in, &out, &status, INVALID_HANDLE_VALUE, probe), 400u);
