@@ -4,7 +4,6 @@
 
 #include "hwlib/common/product_key.h"
 #include "platform/registry/registry.h"
-#include "shell/common/access_contract.h"
 #include "shell/common/machine_access.h"
 #include "shell/far/far_keys.h"
 
