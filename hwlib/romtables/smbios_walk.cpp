@@ -1,0 +1,103 @@
+#include "hwlib/romtables/smbios_walk.h"
+
+#include <bit>
+#include <cstring>
+
+namespace kal::romtables {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 4;  // type, length, handle
+
+bool NulWordAt(Bytes table, std::size_t at) {
+    return at + 1 < table.size() && table[at] == 0 && table[at + 1] == 0;
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The offset of the first two NULs in a row at or after `from`, or kNone. Eight bytes at a
+// time: the walk runs once per requested type over the whole table, and string sets make up
+// most of it.
+std::size_t FindNulPair(Bytes b, std::size_t from) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t k = from;
+    bool lastWasNul = false;  // the byte before k, once a word has been looked at
+    for (; k + 8 <= b.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, b.data() + k, sizeof word);
+        // The top bit of each byte that is 0, exactly.
+        std::uint64_t nuls = ~(((word & kLow7) + kLow7) | word | kLow7);
+        if (lastWasNul && (nuls & 0x80)) return k - 1;
+        if (std::uint64_t pairs = nuls & (nuls >> 8)) return k + std::countr_zero(pairs) / 8;
+        lastWasNul = (nuls >> 63) != 0;
+    }
+    if (lastWasNul && k < b.size() && b[k] == 0) return k - 1;
+    for (; k + 1 < b.size(); ++k)
+        if (b[k] == 0 && b[k + 1] == 0) return k;
+    return kNone;
+}
+
+// Types from 40 up were not defined when the walk's matching rule was fixed; only the
+// inactive type keeps matching.
+bool Matchable(std::uint32_t type) {
+    return type < 40 || type == kInactiveType;
+}
+
+}  // namespace
+
+std::size_t GetSMBIOSStructureSize(Bytes table, std::size_t pos) {
+    if (pos >= table.size() || table.size() - pos < kHeaderSize) return 0;
+    Bytes rest = table.subspan(pos);
+    std::size_t formatted = rest[1];
+    if (formatted < kHeaderSize || formatted > rest.size()) return 0;
+    if (rest[0] == 5) return NulWordAt(rest, formatted) ? formatted + 2 : formatted;
+    std::size_t pair = FindNulPair(rest, formatted);
+    return pair == kNone ? 0 : pair + 2;
+}
+
+TypeRuns SMBIOSStructureWalk(Bytes table, std::uint32_t type, std::uint8_t* out) {
+    TypeRuns runs;
+    bool wanted = Matchable(type);
+    std::size_t runStart = 0;
+    std::size_t runEnd = 0;  // runStart == runEnd: no run open
+    auto closeRun = [&] {
+        if (runEnd == runStart) return;
+        std::memcpy(out + runs.copied, table.data() + runStart, runEnd - runStart);
+        runs.copied += static_cast<std::uint32_t>(runEnd - runStart);
+        runStart = runEnd;
+    };
+    std::size_t pos = 0;
+    while (pos < table.size()) {
+        std::size_t size = GetSMBIOSStructureSize(table, pos);
+        if (size == 0) break;  // cut off by the end of the data
+        std::uint8_t structType = table[pos];
+        if (structType == kEndOfTableType) break;
+        if (wanted && structType == type) {
+            if (runEnd != pos) {
+                closeRun();
+                runStart = pos;
+            }
+            runEnd = pos + size;
+            ++runs.count;
+        } else {
+            closeRun();
+        }
+        pos += size;
+    }
+    closeRun();
+    return runs;
+}
+
+std::int32_t GetTypeInf(const std::uint8_t* table, std::int32_t length, std::uint32_t type,
+                        std::uint8_t* out, std::uint32_t* copied, std::uint32_t* count) {
+    *copied = 0;
+    *count = 0;
+    if (length <= 0) return 1;
+    TypeRuns runs = SMBIOSStructureWalk(Bytes(table, static_cast<std::size_t>(length)), type, out);
+    *copied = runs.copied;
+    *count = runs.count;
+    return runs.count > 0 ? 0 : 1;
+}
+
+}  // namespace kal::romtables
