@@ -17,6 +17,7 @@ namespace plat::devices {
 IoReply BexodIo(const IoRequest& request);     // firmware.cpp
 IoReply GrumetaxIo(const IoRequest& request);  // firmware.cpp
 IoReply LaptopIo(const IoRequest& request);    // laptop.cpp
+IoReply ReadmemIo(const IoRequest& request);   // readmem.cpp
 
 namespace {
 
@@ -31,6 +32,7 @@ const std::vector<DeviceKind> kKinds = {
     {"BEXOD", false, BexodIo},
     {"GRUMETAX", false, GrumetaxIo},
     {"Laptop", false, LaptopIo},
+    {"readmem", false, ReadmemIo},
 };
 
 const DeviceKind* FindKind(std::string_view name, std::string_view& unit) {

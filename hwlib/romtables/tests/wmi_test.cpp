@@ -1,4 +1,4 @@
-// The raw table through WMI on a copy of the sample notebook.
+// The raw table through WMI and through physical memory on a copy of the sample notebook.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,6 +83,25 @@ TEST_F(RawTableTest, LeavesTheCallersComAsItWas) {
         win::CoUninitialize();
         EXPECT_FALSE(plat::com::ThreadInitialized());
     }).join();
+}
+
+TEST_F(RawTableTest, FindsTheTableInPhysicalMemory) {
+    std::vector<std::uint8_t> area(0x10000, 0xEE);
+    ASSERT_EQ(ReadPhysicalMemory(0xF0000, 0x10000, area.data()), 0);
+    std::uint32_t address = 0;
+    std::uint16_t length = 0;
+    ASSERT_EQ(SearchSMBIOS(area.data(), &address, &length), 0);
+    EXPECT_EQ(address, 0xDC010u);
+    std::vector<std::uint8_t> table(length);
+    // The device of the first read was closed, or this open would clash with no sharing.
+    ASSERT_EQ(ReadPhysicalMemory(address, length, table.data()), 0);
+    EXPECT_EQ(table, SampleTable());
+
+    std::uint8_t beyond[4] = {1, 2, 3, 4};
+    EXPECT_EQ(ReadPhysicalMemory(0xFFFFE, 4, beyond), 1);  // the notebook has 1 MB
+    EXPECT_EQ(beyond[0], 1);
+    net_.UseMachine("NB-SALES01")->SetSetting("devices", "readmem", "absent");
+    EXPECT_EQ(ReadPhysicalMemory(0xF0000, 4, area.data()), 1);  // no memory driver
 }
 
 TEST(RawTable, FailsWithoutTheClassOrTheNamespace) {

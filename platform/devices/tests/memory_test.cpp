@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/devices/io.h"
 #include "platform/devices/memory.h"
 #include "platform/testing/scratch.h"
 
@@ -66,6 +68,59 @@ TEST(PhysicalMemory, MalformedImagesAreRefused) {
     net.WriteFile(m, "memory/F0000.bin", "abcd");
     net.WriteFile(m, "memory/F0002.hex", "00");
     EXPECT_TRUE(Read(*m, 0xF0000, 1).empty());  // overlapping regions
+}
+
+TEST(PhysicalMemory, TheReadmemDeviceServesTheImage) {
+    using namespace win;
+    plat::testing::ScratchNetwork net;
+    auto m = net.AddMachine("NB");
+    m->SetSetting("devices", "readmem", "present");
+    net.WriteFile(m, "memory/F0000.hex", "5F 53 4D 5F");
+    net.UseMachine("NB");
+    HANDLE h = CreateFile("\\\\.\\readmem", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    constexpr DWORD kRead = 0xB000EC00;
+    struct Case {
+        DWORD code;
+        std::uint32_t address, size;
+        DWORD inSize, outSize;
+        LONG error;  // ERROR_SUCCESS: the bytes from the address come back
+    } cases[] = {
+        {kRead, 0xEFFFE, 6, 8, 8, ERROR_SUCCESS},
+        {kRead, 0xFFFFC, 4, 8, 8, ERROR_SUCCESS},  // the last bytes of the memory
+        {kRead, 0xF0000, 0, 8, 8, ERROR_SUCCESS},
+        {kRead, 0xFFFFE, 4, 8, 8, ERROR_INVALID_PARAMETER},  // beyond the memory
+        {kRead, 0xFFFFFFFF, 2, 8, 8, ERROR_INVALID_PARAMETER},
+        {kRead, 0xF0000, 6, 8, 4, ERROR_INSUFFICIENT_BUFFER},  // no room for the bytes asked
+        {kRead, 0xF0000, 4, 7, 8, ERROR_INSUFFICIENT_BUFFER},  // no whole request
+        {kRead + 4, 0xF0000, 4, 8, 8, ERROR_INVALID_FUNCTION},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t in[2] = {c.address, c.size};
+        std::array<std::uint8_t, 8> out;
+        out.fill(0xEE);
+        DWORD bytes = 77;
+        BOOL ok = DeviceIoControl(h, c.code, in, c.inSize, out.data(), c.outSize, &bytes, nullptr);
+        SCOPED_TRACE(c.address);
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(ok, FALSE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error));
+            EXPECT_EQ(out[0], 0xEE);
+            continue;
+        }
+        ASSERT_EQ(ok, TRUE);
+        ASSERT_EQ(bytes, c.size);
+        std::vector<std::uint8_t> expected = Read(*m, c.address, c.size);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+        EXPECT_EQ(out[c.size], 0xEE);  // nothing beyond the reply
+    }
+    net.WriteFile(m, "memory/bios.bin", "x");  // the image is refused
+    std::uint32_t in[2] = {0xF0000, 1};
+    std::uint8_t out = 0;
+    EXPECT_EQ(DeviceIoControl(h, kRead, in, 8, &out, 1, nullptr, nullptr), FALSE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_EQ(CloseHandle(h), TRUE);
 }
 
 }  // namespace
