@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace kal::romtables {
 
 namespace {
@@ -15,22 +17,19 @@ bool NulWordAt(Bytes table, std::size_t at) {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The offset of the first two NULs in a row at or after `from`, or kNone. Eight bytes at a
+// The offset of the first two NULs in a row at or after `from`, or kNone. Sixteen bytes at a
 // time: the walk runs once per requested type over the whole table, and string sets make up
 // most of it.
 std::size_t FindNulPair(Bytes b, std::size_t from) {
-    static_assert(std::endian::native == std::endian::little);
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const __m128i zero = _mm_setzero_si128();
     std::size_t k = from;
-    bool lastWasNul = false;  // the byte before k, once a word has been looked at
-    for (; k + 8 <= b.size(); k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, b.data() + k, sizeof word);
-        // The top bit of each byte that is 0, exactly.
-        std::uint64_t nuls = ~(((word & kLow7) + kLow7) | word | kLow7);
-        if (lastWasNul && (nuls & 0x80)) return k - 1;
-        if (std::uint64_t pairs = nuls & (nuls >> 8)) return k + std::countr_zero(pairs) / 8;
-        lastWasNul = (nuls >> 63) != 0;
+    bool lastWasNul = false;  // the byte before k, once a block has been looked at
+    for (; k + 16 <= b.size(); k += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + k));
+        auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        if (lastWasNul && (nuls & 1)) return k - 1;
+        if (unsigned pairs = nuls & (nuls >> 1)) return k + std::countr_zero(pairs);
+        lastWasNul = (nuls >> 15) != 0;
     }
     if (lastWasNul && k < b.size() && b[k] == 0) return k - 1;
     for (; k + 1 < b.size(); ++k)
@@ -44,9 +43,8 @@ bool Matchable(std::uint32_t type) {
     return type < 40 || type == kInactiveType;
 }
 
-}  // namespace
-
-std::size_t GetSMBIOSStructureSize(Bytes table, std::size_t pos) {
+// Inlined into the walk, which takes it for every structure of the table once per type.
+[[gnu::always_inline]] inline std::size_t StructureSize(Bytes table, std::size_t pos) {
     if (pos >= table.size() || table.size() - pos < kHeaderSize) return 0;
     Bytes rest = table.subspan(pos);
     std::size_t formatted = rest[1];
@@ -54,6 +52,12 @@ std::size_t GetSMBIOSStructureSize(Bytes table, std::size_t pos) {
     if (rest[0] == 5) return NulWordAt(rest, formatted) ? formatted + 2 : formatted;
     std::size_t pair = FindNulPair(rest, formatted);
     return pair == kNone ? 0 : pair + 2;
+}
+
+}  // namespace
+
+std::size_t GetSMBIOSStructureSize(Bytes table, std::size_t pos) {
+    return StructureSize(table, pos);
 }
 
 TypeRuns SMBIOSStructureWalk(Bytes table, std::uint32_t type, std::uint8_t* out) {
@@ -69,7 +73,7 @@ TypeRuns SMBIOSStructureWalk(Bytes table, std::uint32_t type, std::uint8_t* out)
     };
     std::size_t pos = 0;
     while (pos < table.size()) {
-        std::size_t size = GetSMBIOSStructureSize(table, pos);
+        std::size_t size = StructureSize(table, pos);
         if (size == 0) break;  // cut off by the end of the data
         std::uint8_t structType = table[pos];
         if (structType == kEndOfTableType) break;

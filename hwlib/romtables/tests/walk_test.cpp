@@ -61,6 +61,20 @@ TEST(StructureSize, FollowsTheSizeRule) {
     EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(Table{1, 40, 0, 0, 0, 0}, 0), 0u);
     EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(Table{5, 0, 0, 0, 0, 0}, 0), 0u);
     EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(Table{1, 4, 0}, 0), 0u);
+
+    // The end of the strings wherever it falls against the search's blocks, with and without
+    // bytes after it: single NULs between them never end the set.
+    for (std::size_t padding : {0, 20}) {
+        for (std::size_t n = 0; n < 40; ++n) {
+            Table t = {1, 4, 0, 0};
+            for (std::size_t i = 0; i < n; ++i) t.push_back(i % 3 == 2 ? 0 : 'x');
+            std::size_t expected = n > 0 && t.back() == 0 ? t.size() + 1 : t.size() + 2;
+            t.insert(t.end(), {0, 0});
+            t.insert(t.end(), padding, 'y');
+            EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(t, 0), expected)
+                << n << " " << padding;
+        }
+    }
 }
 
 TEST(GetTypeInf, CopiesEveryStructureOfTheType) {
