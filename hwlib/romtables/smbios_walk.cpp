@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace kal::romtables {
 
@@ -18,12 +20,13 @@ bool NulWordAt(Bytes table, std::size_t at) {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // The offset of the first two NULs in a row at or after `from`, or kNone. Sixteen bytes at a
-// time: the walk runs once per requested type over the whole table, and string sets make up
-// most of it.
+// time where the processor has SSE2: the walk runs once per requested type over the whole
+// table, and string sets make up most of it.
 std::size_t FindNulPair(Bytes b, std::size_t from) {
-    const __m128i zero = _mm_setzero_si128();
     std::size_t k = from;
     bool lastWasNul = false;  // the byte before k, once a block has been looked at
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
     for (; k + 16 <= b.size(); k += 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + k));
         auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
@@ -31,6 +34,7 @@ std::size_t FindNulPair(Bytes b, std::size_t from) {
         if (unsigned pairs = nuls & (nuls >> 1)) return k + std::countr_zero(pairs);
         lastWasNul = (nuls >> 15) != 0;
     }
+#endif
     if (lastWasNul && k < b.size() && b[k] == 0) return k - 1;
     for (; k + 1 < b.size(); ++k)
         if (b[k] == 0 && b[k + 1] == 0) return k;
