@@ -1,10 +1,13 @@
 #include "hwlib/extras/option_device_classes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "hwlib/extras/firmware_records.h"
+#include "hwlib/fwcall/kal_fwcall.h"
 #include "hwlib/holdings/kal_holdings.h"
 #include "hwlib/lens/kal_lens.h"
 #include "platform/com/module.h"
@@ -14,6 +17,7 @@
 namespace kal::extras {
 
 using namespace win;
+using kal::fwcall::FwcallRegisters;
 
 namespace {
 
@@ -150,16 +154,114 @@ ReadOutcome ReadCDROMDrives(const Request& request, ItemWalker& items) {
     return ReadOutcome::Done;
 }
 
-ReadOutcome ReadSystemEventLog(const Request&, ItemWalker&) {
-    return ReadOutcome::NoInstance;
+HRESULT BuildSystemEventLogInstance(const Request& request, IWbemClassObject** out,
+                                    const SystemEventLogInf& entry, int k) {
+    InstanceBuilder b(request, out);
+    b.PutIndex(k);
+    b.PutText("EventLogType", Text(entry.eventLogType));
+    b.PutText("EventLogDateTime", Text(entry.eventLogDateTime));
+    return b.Result();
 }
 
-ReadOutcome ReadBatteryPacks(const Request&, ItemWalker&) {
-    return ReadOutcome::NoInstance;
+HRESULT BuildBatteryPackInstance(const Request& request, IWbemClassObject** out,
+                                 const BatteryPackInf& pack) {
+    InstanceBuilder b(request, out);
+    b.PutText("Index", Text(pack.index));
+    b.PutText("PackType", Text(pack.packType));
+    b.PutText("ModelNumber", Text(pack.modelNumber));
+    b.PutText("SerialNumber", Text(pack.serialNumber));
+    b.PutText("BatteryType", Text(pack.batteryType));
+    b.PutLong("PowerUnit", pack.powerUnit);
+    b.PutLong("DesignedCapacity", pack.designedCapacity);
+    b.PutLong("LatestFullChargedCapacity", pack.latestFullChargedCapacity);
+    b.PutLong("BatteryTechnology", pack.batteryTechnology);
+    b.PutLong("DesignedVoltage", pack.designedVoltage);
+    b.PutText("BatteryState", Text(pack.batteryState));
+    b.PutLong("BatteryPresentRate", pack.batteryPresentRate);
+    b.PutLong("BatteryRemainingCapacity", pack.batteryRemainingCapacity);
+    b.PutLong("BatteryPresentVoltage", pack.batteryPresentVoltage);
+    b.PutLong("DesignedCapacityOfWarning", pack.designedCapacityOfWarning);
+    b.PutLong("DesignedCapacityOfLow", pack.designedCapacityOfLow);
+    b.PutLong("BatteryCapacityGranulality1", pack.batteryCapacityGranulality1);
+    b.PutLong("BatteryCapacityGranulality2", pack.batteryCapacityGranulality2);
+    b.PutByte("OEMInformation", pack.oemInformation);
+    return b.Result();
 }
 
-ReadOutcome ReadLCDPanel(const Request&, ItemWalker&) {
-    return ReadOutcome::NoInstance;
+HRESULT BuildLCDPanelInstance(const Request& request, IWbemClassObject** out,
+                              std::int32_t horizontal, std::int32_t vertical) {
+    InstanceBuilder b(request, out);
+    b.PutText("Index", "1");
+    b.PutLong("HorizontalResolution", horizontal);
+    b.PutLong("VerticalResolution", vertical);
+    return b.Result();
+}
+
+// Searches the firmware's address table again, so that the block readers find this start's
+// blocks. Done, NoInstance without the firmware-access driver, Failed without the ACPI probe.
+ReadOutcome RefreshFirmwareAddresses() {
+    HANDLE driver = QMOpenKalDriver();
+    if (driver == INVALID_HANDLE_VALUE) return ReadOutcome::NoInstance;
+    HANDLE probe = QMOpenACPISystemDriver();
+    if (probe == INVALID_HANDLE_VALUE) {
+        QMCloseKalDriver(driver);
+        return ReadOutcome::Failed;
+    }
+    // The search stores what it finds; a failed one leaves the addresses stored before.
+    DWORD address = 0, eventLogFlag = 0;
+    QMGetACPIAddr(3, &address, nullptr, driver, probe, &eventLogFlag);
+    QMCloseKalDriver(driver);
+    QMCloseKalDriver(probe);
+    return ReadOutcome::Done;
+}
+
+ReadOutcome ReadSystemEventLog(const Request& request, ItemWalker& items) {
+    if (auto refreshed = RefreshFirmwareAddresses(); refreshed != ReadOutcome::Done)
+        return refreshed;
+    std::array<std::uint8_t, kEventLogEntries * kEventLogEntrySize> block{};
+    if (QMGetEventLogInf(block.data(), block.size()) != 0) return ReadOutcome::NoInstance;
+    SystemEventLogInf entries[kEventLogEntries];
+    int count = ConvertEventLogInf(block, entries);
+    OfferItems(items, count, [&](int k, IWbemClassObject** out) {
+        return BuildSystemEventLogInstance(request, out, entries[k], k);
+    });
+    return ReadOutcome::Done;
+}
+
+ReadOutcome ReadBatteryPacks(const Request& request, ItemWalker& items) {
+    if (auto refreshed = RefreshFirmwareAddresses(); refreshed != ReadOutcome::Done)
+        return refreshed;
+    using Block = std::array<std::uint8_t, kBatteryBlockSize>;
+    Block blocks[2] = {};
+    std::int32_t (*const readers[2])(void*, DWORD) = {QMGetBattery0Inf, QMGetBattery1Inf};
+    // The present packs' numbers, pack 0 first: the k-th present pack is item k.
+    int present[2], count = 0;
+    for (int pack = 0; pack < 2; ++pack)
+        if (readers[pack](blocks[pack].data(), kBatteryBlockSize) == 0 &&
+            BatteryPresent(blocks[pack]))
+            present[count++] = pack;
+    OfferItems(items, count, [&](int k, IWbemClassObject** out) {
+        BatteryPackInf record;
+        ConvertBatteryInf(blocks[present[k]], record, k, present[k]);
+        return BuildBatteryPackInstance(request, out, record);
+    });
+    return ReadOutcome::Done;
+}
+
+ReadOutcome ReadLCDPanel(const Request& request, ItemWalker& items) {
+    // An FWA read of the firmware's register 0x11: the panel code in the second byte of ECX.
+    FwcallRegisters call, reply;
+    QMSetRegister(&call, 0xFE00, 0x11, 0, 0, 0, 0);
+    QMInitRegister(&reply);
+    DWORD driverStatus = 0;
+    if (QMFwcallGetSet(&call, &reply, &driverStatus) != kal::fwcall::kFwcallDone)
+        return ReadOutcome::NoInstance;
+    std::int32_t horizontal = 0, vertical = 0;
+    GetLCDPanelResolution(static_cast<int>((reply.ECX >> 8) & 0xFF), horizontal, vertical);
+    OfferItems(items, 1, [&](int, IWbemClassObject** out) {
+        return BuildLCDPanelInstance(request, out, horizontal, vertical);
+    });
+    return ReadOutcome::Done;
 }
 
 HRESULT BuildDockingStationInstance(const Request& request, IWbemClassObject** out,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "platform/com/com.h"
@@ -57,6 +58,26 @@ std::vector<const char*> Properties(std::string_view cls) {
         return {"Index", "Description", "MACAddress", "Manufacturer", "Name"};
     if (cls == "Kalvorn_LCDPanel") return {"Index", "HorizontalResolution", "VerticalResolution"};
     if (cls == "Kalvorn_SystemEventLog") return {"Index", "EventLogType", "EventLogDateTime"};
+    if (cls == "Kalvorn_BatteryPack")
+        return {"Index",
+                "PackType",
+                "ModelNumber",
+                "SerialNumber",
+                "BatteryType",
+                "PowerUnit",
+                "DesignedCapacity",
+                "LatestFullChargedCapacity",
+                "BatteryTechnology",
+                "DesignedVoltage",
+                "BatteryState",
+                "BatteryPresentRate",
+                "BatteryRemainingCapacity",
+                "BatteryPresentVoltage",
+                "DesignedCapacityOfWarning",
+                "DesignedCapacityOfLow",
+                "BatteryCapacityGranulality1",
+                "BatteryCapacityGranulality2",
+                "OEMInformation"};
     return {"Index"};
 }
 
@@ -231,8 +252,111 @@ TEST_F(ExtrasProvider, SampleNotebookDevices) {
             {"Kalvorn_Bluetooth",
              {"Index=1 Description= MACAddress=00:0e:9b:c4:12:7a Manufacturer=Kalvorn "
               "Name=Kalvorn Bluetooth Radio"}},
+            {"Kalvorn_SystemEventLog",
+             {"Index=1 EventLogType=HDD Resume Error EventLogDateTime=2004/1/12 9:15:2",
+              "Index=2 EventLogType=Password Error EventLogDateTime=2004/2/3 8:42:37",
+              "Index=3 EventLogType=Conventional Memory Resume Error "
+              "EventLogDateTime=2004/3/21 17:5:11",
+              "Index=4 EventLogType=Password Error EventLogDateTime=2004/4/2 13:30:0",
+              "Index=5 EventLogType=Display Card Resume Error "
+              "EventLogDateTime=2004/4/28 11:59:48"}},
+            // The second bay is empty.
+            {"Kalvorn_BatteryPack",
+             {"Index=1 PackType=Internal Battery ModelNumber=KB-LI6C4400 SerialNumber=0412-3387 "
+              "BatteryType=LION PowerUnit=1 DesignedCapacity=4400 LatestFullChargedCapacity=4000 "
+              "BatteryTechnology=1 DesignedVoltage=10800 BatteryState=Charging "
+              "BatteryPresentRate=1200 BatteryRemainingCapacity=3200 BatteryPresentVoltage=11400 "
+              "DesignedCapacityOfWarning=440 DesignedCapacityOfLow=132 "
+              "BatteryCapacityGranulality1=44 BatteryCapacityGranulality2=44 OEMInformation=0"}},
+            {"Kalvorn_LCDPanel", {"Index=1 HorizontalResolution=1024 VerticalResolution=768"}},
         },
         Instances, Get);
+}
+
+// The firmware's refusals as each of its classes meets them: no instance and no error, except
+// an ACPI probe that does not open, which fails the event-log and battery enumerations.
+TEST_F(ExtrasProvider, FirmwareThatDoesNotAnswer) {
+    Install();
+    const std::string acpi = *machine_->HostPath("C:\\WINDOWS\\system32\\drivers\\acpi.sys");
+    constexpr HRESULT kNone = WBEM_S_FALSE;  // the enumeration ends well with no instance
+    struct Case {
+        const char* what;
+        std::function<void(bool spoil)> change;
+        HRESULT log, battery, panel;
+    } cases[] = {
+        {"no firmware-access driver",
+         [&](bool spoil) {
+             machine_->SetSetting("devices", "BEXOD", spoil ? "absent" : "present");
+         },
+         kNone, kNone, kNone},
+        {"every firmware call failing",
+         [&](bool spoil) { machine_->SetSetting("devices.fail", "BEXOD", spoil ? "all" : ""); },
+         kNone, kNone, kNone},
+        {"no ACPI driver",
+         [&](bool spoil) {
+             if (spoil)
+                 std::filesystem::remove(acpi);
+             else
+                 std::ofstream{acpi};
+         },
+         WBEM_E_FAILED, WBEM_E_FAILED, S_OK},
+    };
+    for (const auto& c : cases) {
+        c.change(true);
+        const std::pair<const char*, HRESULT> classes[] = {{"Kalvorn_SystemEventLog", c.log},
+                                                           {"Kalvorn_BatteryPack", c.battery},
+                                                           {"Kalvorn_LCDPanel", c.panel}};
+        for (const auto& [cls, expected] : classes) {
+            std::size_t count = 0;
+            EXPECT_EQ(Query(cls, &count), expected == kNone ? S_OK : expected)
+                << c.what << " " << cls;
+            EXPECT_EQ(count, expected == S_OK ? 1u : 0u) << c.what << " " << cls;
+            EXPECT_EQ(Get(std::string(cls) + ".Index=\"1\""),
+                      expected == S_OK ? S_OK : WBEM_E_NOT_FOUND)
+                << c.what << " " << cls;
+        }
+        c.change(false);
+        EXPECT_EQ(Instances("Kalvorn_BatteryPack").size(), 1u) << "mended: " << c.what;
+    }
+}
+
+// What the firmware's blocks and panel code may hold beyond the sample: a lone second pack, a
+// panel code the table does not know, a log of fifteen entries.
+TEST_F(ExtrasProvider, FirmwareBlocksBeyondTheSample) {
+    Install();
+    auto memory = [&](const char* file) {
+        return machine_->DataPath(std::string("memory/") + file);
+    };
+    // Pack 0's bay emptied and its pack moved to the second bay.
+    std::ifstream pack0In(memory("F6200.hex"));
+    std::string pack0((std::istreambuf_iterator<char>(pack0In)), {});
+    pack0In.close();
+    std::ofstream(memory("F6260.hex")) << pack0.substr(pack0.find("4B 42"));
+    {
+        std::ofstream empty(memory("F6200.hex"));
+        for (int i = 0; i < 91; ++i) empty << "00 ";
+    }
+    auto packs = Instances("Kalvorn_BatteryPack");
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ(packs[0].substr(0, packs[0].find(" ModelNumber")), "Index=1 PackType=Second Battery");
+    EXPECT_EQ(Get("Kalvorn_BatteryPack.Index=\"2\""), WBEM_E_NOT_FOUND);
+
+    std::ofstream(machine_->DataPath("devices/firmware.ini")) << "[values]\n0x11 = 0x0800\n";
+    EXPECT_EQ(Instances("Kalvorn_LCDPanel"),
+              std::vector<std::string>{"Index=1 HorizontalResolution=0 VerticalResolution=0"});
+
+    {
+        std::ofstream full(memory("F6300.hex"));
+        for (int i = 0; i < 16; ++i) full << "F8 00 04 01 12 09 15 02\n";
+    }
+    auto log = Instances("Kalvorn_SystemEventLog");
+    ASSERT_EQ(log.size(), 15u);
+    EXPECT_EQ(log[14],
+              "Index=15 EventLogType=PnP-RAM Resume Error EventLogDateTime=2004/1/12 9:15:2");
+    std::string got;
+    EXPECT_EQ(Get("Kalvorn_SystemEventLog.Index=\"15\"", &got), S_OK);
+    EXPECT_EQ(got, log[14]);
+    EXPECT_EQ(Get("Kalvorn_SystemEventLog.Index=\"16\""), WBEM_E_NOT_FOUND);
 }
 
 TEST_F(ExtrasProvider, SampleDesktopDevices) {
@@ -253,10 +377,12 @@ TEST_F(ExtrasProvider, SampleDesktopDevices) {
               "SerialNO=CNC8250GSS",
               "Index=2 Manufacturer=Dell Computer Corporation Model=DELL 2408WFP "
               "SerialNO=G283H8BI21MS"}},
-            // No dock device, no Bluetooth driver, no battery.
+            // No dock device, no Bluetooth driver, no firmware-access driver.
             {"Kalvorn_DockingStation", {}},
             {"Kalvorn_Bluetooth", {}},
             {"Kalvorn_BatteryPack", {}},
+            {"Kalvorn_SystemEventLog", {}},
+            {"Kalvorn_LCDPanel", {}},
         },
         Instances, Get);
 }
@@ -396,8 +522,8 @@ TEST_F(ExtrasProvider, RetrievalOfPathsItCannotServe) {
     ASSERT_TRUE(provider);
     std::string tooLong = "Kalvorn_LCDPanel.Index=\"" + std::string(300, '1') + "\"";
     for (std::string path :
-         {std::string("Kalvorn_LCDPanel.Index=\"7\""), std::string("Kalvorn_LCDPanel.Index=7"),
-          std::string("Kalvorn_LCDPanel.Index='7'"), std::string("kalvorn_lcdpanel.Index=\"1\""),
+         {std::string("Kalvorn_LCDPanel.Index=7"), std::string("Kalvorn_LCDPanel.Index='7'"),
+          std::string("kalvorn_lcdpanel.Index=\"1\""),
           std::string("Win32_DiskDrive.DeviceID=\"1\""), std::string(""), tooLong}) {
         auto sink = ComPtr<CountingSink>(new CountingSink);
         EXPECT_EQ(provider->GetObjectAsync(path.c_str(), 0, nullptr, sink.Get()), WBEM_E_NOT_FOUND)
@@ -406,6 +532,12 @@ TEST_F(ExtrasProvider, RetrievalOfPathsItCannotServe) {
         EXPECT_EQ(sink->statuses, std::vector<HRESULT>{WBEM_E_NOT_FOUND}) << path;
         EXPECT_FALSE(ThreadImpersonating()) << "reverted after " << path;
     }
+    // The panel is fetched whatever its key.
+    auto panel = ComPtr<CountingSink>(new CountingSink);
+    EXPECT_EQ(provider->GetObjectAsync("Kalvorn_LCDPanel.Index=\"7\"", 0, nullptr, panel.Get()),
+              WBEM_S_NO_ERROR);
+    EXPECT_EQ(panel->indicated, 1);
+
     auto sink = ComPtr<CountingSink>(new CountingSink);
     EXPECT_EQ(provider->GetObjectAsync(nullptr, 0, nullptr, sink.Get()), WBEM_E_INVALID_PARAMETER);
     EXPECT_EQ(provider->GetObjectAsync("Kalvorn_LCDPanel.Index=\"1\"", 0, nullptr, nullptr),
