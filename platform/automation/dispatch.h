@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/automation/typeinfo.h"
 #include "platform/automation/variant.h"
 #include "platform/automation/vberror.h"
 #include "platform/base/winpath.h"
@@ -65,6 +66,9 @@ struct IDispatch : IUnknown {
     static constexpr IID kIid = plat::ConstGuid("{00020400-0000-0000-C000-000000000046}");
 
     virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+    // The type information of the object's dispatch interface (index 0); DISP_E_BADINDEX when
+    // the object has none.
+    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
     // Names compare without regard to case; an unknown name gives DISP_E_UNKNOWNNAME with
     // DISPID_UNKNOWN in its slot. Names are ANSI texts.
     virtual HRESULT GetIDsOfNames(REFIID iid, const char* const* names, UINT count, LCID lcid,
@@ -168,6 +172,10 @@ using DispRunner = void (*)(void* self, std::size_t index, DispCall& call);
 win::HRESULT DispInvoke(const DispEntryView* entries, std::size_t n, void* self, DispRunner run,
                         win::DISPID id, win::WORD flags, win::DISPPARAMS* params,
                         win::VARIANT* result, win::EXCEPINFO* excepInfo, win::UINT* argErr);
+// The type information that describes the members (a property's get and put apart), as the type
+// library built from the same declarations would.
+win::HRESULT DispTypeInfo(const DispEntryView* entries, std::size_t n, win::UINT index,
+                          win::ITypeInfo** info);
 }  // namespace detail
 
 // A dispatch map: the table of a class's members, answering GetIDsOfNames and Invoke for it.
@@ -187,6 +195,9 @@ class DispatchMap {
     DispatchMap& operator=(const DispatchMap&) = delete;
     win::HRESULT GetIDsOfNames(const char* const* names, win::UINT count, win::DISPID* ids) const {
         return detail::DispGetIDsOfNames(views_.data(), views_.size(), names, count, ids);
+    }
+    win::HRESULT TypeInfo(win::UINT index, win::ITypeInfo** info) const {
+        return detail::DispTypeInfo(views_.data(), views_.size(), index, info);
     }
     win::HRESULT Invoke(T& self, win::DISPID id, win::WORD flags, win::DISPPARAMS* params,
                         win::VARIANT* result, win::EXCEPINFO* excepInfo, win::UINT* argErr) const {
@@ -217,8 +228,11 @@ class Dispatchable : public ComObject<win::IDispatch, Interfaces...> {
   public:
     win::HRESULT GetTypeInfoCount(win::UINT* count) override {
         if (!count) return win::E_POINTER;
-        *count = 0;
+        *count = 1;
         return win::S_OK;
+    }
+    win::HRESULT GetTypeInfo(win::UINT index, win::LCID, win::ITypeInfo** info) override {
+        return Derived::DispMap().TypeInfo(index, info);
     }
     win::HRESULT GetIDsOfNames(win::REFIID, const char* const* names, win::UINT count, win::LCID,
                                win::DISPID* ids) override {

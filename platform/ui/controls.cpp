@@ -41,17 +41,18 @@ ScreenSize Screen() {
             PixelsSetting(machine, "height", 768) * kTwipsPerPixel};
 }
 
-std::string QuoteText(std::string_view ansi) {
-    std::string out = "\"";
-    for (char c : win::AnsiToUtf8(ansi)) {
-        if (c == '\r') continue;
-        if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
+std::string EscapeText(std::string_view ansi) {
+    // The journal's escapes, and a quote's, since surfaces quote their texts.
+    std::string out;
+    for (char c : EscapeJournal(win::AnsiToUtf8(ansi))) {
+        if (c == '"') out += '\\';
+        out += c;
     }
-    return out + "\"";
+    return out;
+}
+
+std::string QuoteText(std::string_view ansi) {
+    return "\"" + EscapeText(ansi) + "\"";
 }
 
 // ---- Control ----
@@ -83,7 +84,7 @@ std::string Label::Describe() const {
 }
 
 std::string Button::Describe() const {
-    return "[" + win::AnsiToUtf8(caption_) + "]";
+    return "[" + EscapeText(caption_) + "]" + (default_ ? " default" : "");
 }
 
 void Button::Click() {
@@ -104,7 +105,7 @@ void CheckBox::SetValue(int value) {
 
 std::string CheckBox::Describe() const {
     const char* mark = value_ == kChecked ? "[x] " : value_ == kGrayed ? "[-] " : "[ ] ";
-    return mark + win::AnsiToUtf8(caption_);
+    return mark + EscapeText(caption_);
 }
 
 std::string CheckBox::Act(std::string_view verb, std::string_view argument) {

@@ -96,7 +96,10 @@ class Control {
     Font font_;
 };
 
-// "Caption" with quotes; ANSI in, UTF-8 out, line breaks shown as \n.
+// A text as surfaces show it: ANSI in, UTF-8 out; CR, LF, tab, quote and backslash escaped as
+// \r, \n, \t, \" and \\, so that every text reads back unambiguously and stays on its line.
+std::string EscapeText(std::string_view ansi);
+// The same in quotes: "Caption".
 std::string QuoteText(std::string_view ansi);
 
 class Label : public Control {
@@ -125,6 +128,9 @@ class Button : public Control {
     void OnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
     void Click();  // runs the click handler, as pressing the button does
     std::string Act(std::string_view verb, std::string_view argument) override;
+    // The form's default button: Enter presses it unless another button has the focus.
+    bool Default() const { return default_; }
+    void SetDefault(bool isDefault) { default_ = isDefault; }
 
   protected:
     std::string Describe() const override;
@@ -132,6 +138,7 @@ class Button : public Control {
   private:
     std::string caption_;
     std::function<void()> onClick_;
+    bool default_ = false;
 };
 
 class CheckBox : public Control {

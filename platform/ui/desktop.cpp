@@ -124,6 +124,17 @@ std::string FormActionText(const FormAction& action) {
     return text;
 }
 
+std::optional<FormAction> EnterAction(const Form& form) {
+    const Button* pressed = form.FindAs<Button>(form.ActiveControl());
+    for (const Control* control : form.Controls()) {
+        if (pressed) break;
+        auto* button = dynamic_cast<const Button*>(control);
+        if (button && button->Default()) pressed = button;
+    }
+    if (!pressed) return std::nullopt;
+    return FormAction{"click", pressed->Name(), ""};
+}
+
 std::optional<std::pair<std::string, std::string>> ParseAnswerLine(std::string_view line) {
     line = Trim(line);
     if (line.empty() || line.front() == '#') return std::nullopt;
@@ -171,6 +182,7 @@ void Desktop::ActionRefused(const FormAction& action, const std::string& reason)
 
 void Desktop::Note(const DesktopEvent& event) {
     if (auto machine = LocalMachine()) machine->Record(event.kind, event.text);
+    if (watcher_) watcher_(event);
 }
 
 // ---- TerminalDesktop ----
@@ -248,11 +260,16 @@ std::optional<std::string> TerminalDesktop::AnswerSaveFile(const SaveFileRequest
 std::optional<FormAction> TerminalDesktop::NextFormAction(Form& form) {
     for (;;) {
         if (!interactive_) return std::nullopt;
-        out_ << form.Render()
-             << "+-> action (click NAME, check NAME 0|1, type NAME TEXT, close): " << std::flush;
+        auto enter = EnterAction(form);
+        out_ << form.Render() << "+-> action (click NAME, check NAME 0|1, type NAME TEXT, close)";
+        if (enter) out_ << " [" << FormActionText(*enter) << "]";
+        out_ << ": " << std::flush;
         auto line = ReadLine();
         if (!line) return std::nullopt;
-        if (Trim(*line).empty()) continue;
+        if (Trim(*line).empty()) {
+            if (enter) return enter;
+            continue;
+        }
         if (auto action = ParseFormAction(*line)) return action;
         out_ << "| not an action\n";
     }

@@ -56,6 +56,9 @@ struct FormAction {
 };
 std::optional<FormAction> ParseFormAction(std::string_view line);
 std::string FormActionText(const FormAction& action);
+// What Enter does on the form: click the button that has the focus, else the default button;
+// nothing when neither is there.
+std::optional<FormAction> EnterAction(const Form& form);
 
 // One thing the desktop showed or did: kind "msgbox", "dialog", "form" or "script" (a script
 // answer that did not fit the question), and a one-line text (UTF-8).
@@ -76,6 +79,9 @@ class Desktop {
     // Lets the user act on the form until it is unloaded; with nothing more to do the user
     // closes it (the form is unloaded).
     void RunForm(Form& form);
+    // Hands every event also to `watcher` (an empty one stops), so that a host can show what an
+    // action raised next to the action.
+    void Watch(std::function<void(const DesktopEvent&)> watcher) { watcher_ = std::move(watcher); }
 
   protected:
     virtual int AnswerMessage(const MessageBoxRequest& request) = 0;
@@ -85,6 +91,9 @@ class Desktop {
     // A refused action (a hidden button, an unknown control ...).
     virtual void ActionRefused(const FormAction& action, const std::string& reason);
     virtual void Note(const DesktopEvent& event);
+
+  private:
+    std::function<void(const DesktopEvent&)> watcher_;
 };
 
 class TerminalDesktop : public Desktop {

@@ -412,7 +412,11 @@ void FlexGrid::Render(std::vector<std::string>& lines, int indent) const {
     }
     lines.push_back(std::move(columns));
     for (LONG r = 0; r < Rows(); ++r) {
-        std::string line = pad + std::to_string(r) + (MergeRow(r) ? " merge:" : ":");
+        std::string line = pad + std::to_string(r) + (MergeRow(r) ? " merge" : "");
+        if (LONG height = RowHeight(r); height != DefaultRowHeight()) {
+            line += " height " + std::to_string(height);
+        }
+        line += ":";
         for (LONG c = 0; c < cols_; ++c) line += (c ? " | " : " ") + RenderCell(r, c);
         lines.push_back(std::move(line));
     }

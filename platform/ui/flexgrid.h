@@ -158,6 +158,7 @@ class FlexGrid : public Control {
     void SetMember(win::DISPID id, const win::Variant& value);
 
     std::string Act(std::string_view verb, std::string_view argument) override;
+    // A line per row; a row whose height differs from the font's names it.
     void Render(std::vector<std::string>& lines, int indent) const override;
 
   protected:

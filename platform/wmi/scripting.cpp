@@ -82,6 +82,10 @@ class Automation : public ComObject<IDispatch> {
         *count = 0;
         return S_OK;
     }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info) *info = nullptr;
+        return DISP_E_BADINDEX;
+    }
 };
 
 Variant NewObject(SessionPtr session, InstancePtr inst, ClassPtr cls);

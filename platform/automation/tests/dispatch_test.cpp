@@ -132,6 +132,62 @@ TEST_F(DispatchTest, FailuresAsVisualBasicSeesThem) {
     EXPECT_NO_THROW(vb::Invoke(sample_, DISPID_ABOUTBOX, DISPATCH_METHOD));
 }
 
+// The type information lists every member as its map declares it; a property's get and put
+// are described apart.
+TEST_F(DispatchTest, TypeInformationDescribesTheMembers) {
+    UINT count = 0;
+    ASSERT_EQ(sample_->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    ComPtr<ITypeInfo> info;
+    EXPECT_EQ(sample_->GetTypeInfo(1, 0, info.GetAddressOf()), DISP_E_BADINDEX);
+    ASSERT_EQ(sample_->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    ASSERT_EQ(attr->cFuncs, 7);
+    info->ReleaseTypeAttr(attr);
+
+    struct Expected {
+        MEMBERID id;
+        const char* name;
+        INVOKEKIND kind;
+        std::vector<VARTYPE> params;
+        VARTYPE result;
+    } expected[] = {
+        {1, "Count", INVOKE_PROPERTYGET, {}, VT_I2},
+        {1, "Count", INVOKE_PROPERTYPUT, {VT_I2}, VT_EMPTY},
+        {6, "Join", INVOKE_FUNC, {VT_BSTR, VT_I4}, VT_VARIANT},
+        {9,
+         "GetRegSZValue",
+         INVOKE_FUNC,
+         {VT_BSTR, VT_BSTR, VT_BSTR, VT_BYREF | VT_I4},
+         VT_VARIANT},
+    };
+    for (UINT i = 0; i < std::size(expected); ++i) {
+        const Expected& e = expected[i];
+        FUNCDESC* desc = nullptr;
+        ASSERT_EQ(info->GetFuncDesc(i, &desc), S_OK);
+        EXPECT_EQ(desc->memid, e.id) << i;
+        EXPECT_EQ(desc->invkind, e.kind) << i;
+        std::vector<VARTYPE> params;
+        for (SHORT p = 0; p < desc->cParams; ++p) {
+            params.push_back(desc->lprgelemdescParam[p].tdesc.vt);
+        }
+        EXPECT_EQ(params, e.params) << i;
+        EXPECT_EQ(desc->elemdescFunc.tdesc.vt, e.result) << i;
+        std::string name;
+        UINT got = 0;
+        EXPECT_EQ(info->GetNames(desc->memid, &name, 1, &got), S_OK);
+        EXPECT_EQ(name, e.name);
+        info->ReleaseFuncDesc(desc);
+    }
+    FUNCDESC* desc = nullptr;
+    EXPECT_EQ(info->GetFuncDesc(7, &desc), TYPE_E_ELEMENTNOTFOUND);
+    std::string name;
+    UINT got = 0;
+    EXPECT_EQ(info->GetNames(77, &name, 1, &got), TYPE_E_ELEMENTNOTFOUND);
+}
+
 TEST_F(DispatchTest, RawInvokeTakesArgumentsLastFirst) {
     Variant args[] = {Variant(3), Variant("first")};  // reversed, as DISPPARAMS holds them
     DISPPARAMS params{args, nullptr, 2, 0};

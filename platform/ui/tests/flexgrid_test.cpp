@@ -227,6 +227,9 @@ TEST(FlexGrid, RendersCellsMergesAndFormats) {
     grid.SetCol(0);
     grid.SetCellAlignment(flexAlignCenterTop);
     grid.SetCellBackColor(Rgb(129, 148, 190));
+    grid.SetTextMatrix(2, 1, "Room 9\r\n\"B\" \\ 2");
+    grid.SetRowHeight(2, grid.RowHeight(2) * 3);
+    grid.SetRowHeight(0, grid.RowHeight(0));  // set, but the same height
     std::vector<std::string> lines;
     grid.Render(lines, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -235,7 +238,8 @@ TEST(FlexGrid, RendersCellsMergesAndFormats) {
                          "  columns: 2300 align 9 merge | -1 align 9 | -1 align 9",
                          "  0: \"Name\" | \"\" | \"\"",
                          "  1 merge: \"CPU\" {align 3 back &H00BE9481&} | \"v\" | <",
-                         "  2: ^ | \"\" | \"\"",
+                         "  2 height " + std::to_string(grid.RowHeight(1) * 3) +
+                             ": ^ | \"Room 9\\r\\n\\\"B\\\" \\\\ 2\" | \"\"",
                      }));
     EXPECT_NE(grid.Act("wheel", "many"), "");
     EXPECT_NE(grid.Act("scroll", "sideways"), "");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/testing/scratch.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/desktop.h"
@@ -26,6 +28,8 @@ class OptionsDialog : public Form {
     int saved = -1;
     std::string note;
     bool unloadInLoad = false;
+    std::string focus;
+    bool okIsDefault = false;
 
   protected:
     void Design() override {
@@ -47,6 +51,8 @@ class OptionsDialog : public Form {
     void OnLoad() override {
         if (unloadInLoad) Unload();
         FindAs<CheckBox>("chkFast")->SetValue(CheckBox::kChecked);
+        SetFocusTo(focus);
+        FindAs<Button>("cmdOK")->SetDefault(okIsDefault);
     }
 };
 
@@ -88,6 +94,33 @@ TEST_F(FormsTest, ModalShowRunsTheScriptedActionsUntilTheFormUnloads) {
     desktop_->Push("form click cmdCancel");
     dialog.Show(plat::ui::vbModal);
     EXPECT_EQ(dialog.designs, 2);
+}
+
+// Enter alone at the terminal presses the button with the focus, else the default button.
+TEST_F(FormsTest, EnterAtTheTerminalPressesTheFocusedOrTheDefaultButton) {
+    struct Case {
+        const char* focus;
+        bool okIsDefault;
+        int saved;
+        const char* offered;
+    } cases[] = {
+        {"cmdCancel", true, -1, "[click cmdCancel]: "},  // the focus wins over the default
+        {"chkFast", true, CheckBox::kChecked, "[click cmdOK]: "},
+        {"chkFast", false, -1, "close): "},  // nothing to press: asked again, then closed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        std::istringstream typed("\n");
+        std::ostringstream shown;
+        plat::ui::SetDesktop(std::make_shared<plat::ui::TerminalDesktop>(typed, shown, true));
+        OptionsDialog dialog;
+        dialog.focus = c.focus;
+        dialog.okIsDefault = c.okIsDefault;
+        dialog.Show(plat::ui::vbModal);
+        EXPECT_FALSE(dialog.Loaded());
+        EXPECT_EQ(dialog.saved, c.saved);
+        EXPECT_NE(shown.str().find(c.offered), std::string::npos) << shown.str();
+    }
 }
 
 TEST_F(FormsTest, ActionsAUserCannotDoAreRefusedAndTheUserFinallyCloses) {
@@ -183,15 +216,16 @@ TEST_F(FormsTest, RenderShowsEveryControlNestedInItsFrame) {
     dialog.FindAs<Button>("cmdCancel")->SetVisible(false);
     dialog.MoveTo(2760, 3750);
     dialog.SetFocusTo("chkFast");
-    dialog.Add<Label>("lblInfo", {0, 0, 500, 200}).SetCaption("Info");
+    dialog.FindAs<Button>("cmdOK")->SetDefault(true);
+    dialog.Add<Label>("lblInfo", {0, 0, 500, 200}).SetCaption("Say \"C:\\\"");
     EXPECT_EQ(dialog.Render(),
               "Form Options \"Options\" at 2760,3750 client 4000x2000 hidden focus chkFast\n"
               "  Frame fraMain 120,50 3000x1200: \"Main\"\n"
               "    CheckBox chkFast 120,300 1500x400: [x] Fast\n"
-              "  TextBox txtNote 120,1300 3000x375: multi-line \"a\\nb\"\n"
-              "  Button cmdOK 600,1500 1200x375: [OK]\n"
+              "  TextBox txtNote 120,1300 3000x375: multi-line \"a\\r\\nb\"\n"
+              "  Button cmdOK 600,1500 1200x375: [OK] default\n"
               "  Button cmdCancel 2000,1500 1200x375 hidden: [Cancel]\n"
-              "  Label lblInfo 0,0 500x200: \"Info\"\n");
+              "  Label lblInfo 0,0 500x200: \"Say \\\"C:\\\\\\\"\"\n");
     EXPECT_THROW(dialog.Add<Label>("LBLINFO", {}), std::invalid_argument);
 }
 

@@ -415,6 +415,7 @@ TEST_F(StdCtl, ControlHostProgram) {
         {"KALBasics.KALStdCtl 'click ClassTree R1Key99' 'call Refresh'", 3,
          "refused: there is no node R1Key99 in ClassTree\n> call Refresh\nrefused: error 438"},
         {"KALBasics.KALStdCtl 'call Refresh \"a b'", 3, "refused: a quote is not closed"},
+        {"KALBasics.KALStdCtl members", 0, "> members\nmembers: none\n"},
         {"KALBasics.NoSuchCtl", 2, "was not created"},
         {"", 1, "usage: controlhost"},
         // Started as the browser by the console's launcher.

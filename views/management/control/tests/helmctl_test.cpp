@@ -502,7 +502,7 @@ TEST(HelmCtlSamples, ControlHostOnTheSampleMachines) {
          "KALSteward",
          "NB-SALES01",
          {"16 rows (1 fixed) x 3 cols", "\"Owner String\"", "\"System Location\"",
-          "Sales, 2nd floor\\nDesk 14"}},
+          "13 height 600: ^ | \"System Location\"", "Sales, 2nd floor\\r\\nDesk 14"}},
         {"DT-LAB02", "KALStewardZel", "DT-LAB02", {"15 rows (1 fixed) x 3 cols"}},
     };
     for (const auto& c : cases) {
@@ -531,6 +531,12 @@ TEST(HelmCtlSamples, ControlHostOnTheSampleMachines) {
         for (const auto& text : c.shown)
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
         EXPECT_EQ(out.find("msgbox"), std::string::npos) << out;
+        // What the call raised is listed after it, before its result.
+        EXPECT_NE(out.find("> call ViewCustomizeWindow\nform: Customize Option | shown\n"
+                           "form: Customize Option | click chkUUID\n"
+                           "form: Customize Option | click cmdSet\n= "),
+                  std::string::npos)
+            << out;
         Settings after = before;
         after["System\\UUID"] = "1";
         EXPECT_EQ(ReadSettings(viewed), after);

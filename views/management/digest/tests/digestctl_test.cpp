@@ -233,7 +233,7 @@ TEST(DigestCtlSamples, ControlHostOnTheSampleMachines) {
         EXPECT_TRUE(succeeded) << out;
         // UUID and the primary user's phone are hidden on the notebook.
         for (const char* text : {"14 rows (1 fixed) x 3 cols", "\"Owner String\"",
-                                 "\"System Location\"", "Sales, 2nd floor\\nDesk 14"})
+                                 "\"System Location\"", "Sales, 2nd floor\\r\\nDesk 14"})
             EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
         for (const char* text : {"\"UUID\"", "\"System Primary User Phone\"", "msgbox"})
             EXPECT_EQ(out.find(text), std::string::npos) << text << "\n" << out;

@@ -455,8 +455,8 @@ TEST_F(PartsCtl, RegistersItselfAndMayBeScripted) {
 TEST_F(PartsCtl, ControlHostProgram) {
     std::string command = "KAL_MACHINE='" + pc_->Folder().string() + "' '" +
                           plat::testing::BinPath("controlhost").string() +
-                          "' KALPieces.KALPartsCtl 'call SetSelectItem CPU' 'call SetSelectItem'"
-                          " 2>&1";
+                          "' KALPieces.KALPartsCtl members 'call SetSelectItem CPU'"
+                          " 'call SetSelectItem' 2>&1";
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -474,6 +474,12 @@ TEST_F(PartsCtl, ControlHostProgram) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("> call SetSelectItem\nrefused: error 450"), std::string::npos) << out;
+    // The members as the type information gives them, and no surface after the list.
+    EXPECT_NE(
+        out.find("> members\nmembers:\n  0x60030000 method SetSelectItem(ByRef String) As Variant\n"
+                 "> call SetSelectItem CPU\n"),
+        std::string::npos)
+        << out;
 }
 
 }  // namespace
