@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "platform/testing/scratch.h"
 #include "platform/wmi/service.h"
@@ -79,6 +83,52 @@ TEST_F(SampleNetwork, EveryGroupTheViewsReadHasInstances) {
     EXPECT_TRUE(inst->Find("AssetTag")->IsNull());
     ASSERT_EQ(nb->GetObject("DMTF_MemoryDevice='2'", inst, cls), S_OK);
     EXPECT_EQ(*inst->Find("DeviceLocator")->AsText(), "DIMM 1");
+}
+
+// A machine's raw SMBIOS table and its DMTF classes describe the same memory and caches.
+TEST_F(SampleNetwork, TheRawTableAgreesWithTheDmtfClasses) {
+    for (const char* machine : {"NB-SALES01", "DT-LAB02"}) {
+        SCOPED_TRACE(machine);
+        std::ifstream in(testing::SourcePath("samples/network") / machine / "wmi/smbios.bin",
+                         std::ios::binary);
+        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(raw.size(), 8u);
+        auto byte = [&](std::size_t at) { return static_cast<unsigned char>(raw.at(at)); };
+        auto word = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+        std::vector<std::int64_t> memoryTypes, typeDetails, cacheSizes;
+        std::map<int, int> cacheLevels;  // handle: level (1 for L1)
+        std::vector<int> processorCaches;
+        for (std::size_t at = 8; at + 4 <= raw.size() && byte(at) != 127;) {
+            std::size_t length = byte(at + 1);
+            if (byte(at) == 17) {
+                memoryTypes.push_back(byte(at + 0x12));
+                typeDetails.push_back(std::countr_zero(static_cast<unsigned>(word(at + 0x13))));
+            } else if (byte(at) == 7) {
+                cacheLevels[word(at + 2)] = (word(at + 5) & 7) + 1;
+                cacheSizes.push_back(word(at + 9) & 0x7FFF);
+            } else if (byte(at) == 4) {
+                processorCaches = {word(at + 0x1A), word(at + 0x1C)};
+            }
+            std::size_t end = raw.find(std::string("\0\0", 2), at + length);
+            ASSERT_NE(end, std::string::npos) << "a structure without its end at " << at;
+            at = end + 2;
+        }
+        ASSERT_EQ(processorCaches.size(), 2u);
+        EXPECT_EQ(cacheLevels[processorCaches[0]], 1);
+        EXPECT_EQ(cacheLevels[processorCaches[1]], 2);
+
+        auto s = Connect(machine);
+        auto values = [&](const char* cls, const char* property) {
+            EnumResult r;
+            EXPECT_EQ(s->ExecQuery(std::string("select * from ") + cls, r), S_OK);
+            std::vector<std::int64_t> all;
+            for (const auto& inst : r.items) all.push_back(inst->Find(property)->AsInt().value());
+            return all;
+        };
+        EXPECT_EQ(values("DMTF_MemoryDevice", "MemoryType"), memoryTypes);
+        EXPECT_EQ(values("DMTF_MemoryDevice", "TypeDetail"), typeDetails);
+        EXPECT_EQ(values("DMTF_SystemCache", "SystemCacheSize"), cacheSizes);
+    }
 }
 
 TEST_F(SampleNetwork, OptionDevicesAreRegisteredForTheirProvider) {
