@@ -14,10 +14,11 @@
 namespace plat::devices {
 
 // Each device kind's handler lives in its own file of this folder.
-IoReply BexodIo(const IoRequest& request);     // firmware.cpp
-IoReply GrumetaxIo(const IoRequest& request);  // firmware.cpp
-IoReply LaptopIo(const IoRequest& request);    // laptop.cpp
-IoReply ReadmemIo(const IoRequest& request);   // readmem.cpp
+IoReply BexodIo(const IoRequest& request);          // firmware.cpp
+IoReply GrumetaxIo(const IoRequest& request);       // firmware.cpp
+IoReply LaptopIo(const IoRequest& request);         // laptop.cpp
+IoReply ReadmemIo(const IoRequest& request);        // readmem.cpp
+IoReply PhysicalDriveIo(const IoRequest& request);  // disk.cpp
 
 namespace {
 
@@ -33,6 +34,7 @@ const std::vector<DeviceKind> kKinds = {
     {"GRUMETAX", false, GrumetaxIo},
     {"Laptop", false, LaptopIo},
     {"readmem", false, ReadmemIo},
+    {"PhysicalDrive", true, PhysicalDriveIo},
 };
 
 const DeviceKind* FindKind(std::string_view name, std::string_view& unit) {

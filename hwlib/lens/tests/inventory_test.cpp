@@ -258,4 +258,68 @@ TEST_F(InventoryTest, ComIsLeftAsFound) {
     }
 }
 
+// The drive behind a disk record: its recognised partitions and whether its media is fixed.
+TEST_F(InventoryTest, PartitionsAndKindFromTheDrive) {
+    auto partition = [](int n, bool recognized) {
+        return "[partition" + std::to_string(n) +
+               "]\ntype = 0x07\nstart = " + std::to_string(n * 32256) +
+               "\nlength = 1000000\nrecognized = " + (recognized ? "yes" : "no") + "\n";
+    };
+    auto disk = [&](int media, int recognized, int unrecognized) {
+        std::string text = "[geometry]\ncylinders = 9729\nmedia_type = " + std::to_string(media) +
+                           "\ntracks_per_cylinder = 255\nsectors_per_track = 63\n"
+                           "bytes_per_sector = 512\n";
+        int n = 0;
+        for (int i = 0; i < recognized; ++i) text += partition(++n, true);
+        for (int i = 0; i < unrecognized; ++i) text += partition(++n, false);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        const char* device;  // the device's machine.ini word; null: not declared
+        std::string file;    // devices/PhysicalDrive0/disk.ini; empty: none
+        const char* fail;    // [devices.fail]
+        std::int32_t kind;
+        std::int32_t partitions;
+    } cases[] = {
+        {"three of four recognised", "present", disk(12, 3, 1), nullptr, 3, 3},
+        {"removable media", "present", disk(11, 1, 0), nullptr, 2, 1},
+        {"24 entries fit", "present", disk(12, 20, 4), nullptr, 3, 20},
+        {"25 entries do not fit", "present", disk(12, 25, 0), nullptr, 3, kFillLong},
+        {"no media", "present", "", nullptr, 2, kFillLong},
+        {"requests fail", "present", disk(12, 2, 0), "all", 2, kFillLong},
+        {"no device", nullptr, disk(12, 2, 0), nullptr, kFillLong, kFillLong},
+        {"device refused", "denied", disk(12, 2, 0), nullptr, kFillLong, kFillLong},
+    };
+    for (const auto& c : cases) {
+        auto m = Use(IdeDisk(0));
+        if (c.device) m->SetSetting("devices", "PhysicalDrive0", c.device);
+        if (c.fail) m->SetSetting("devices.fail", "PhysicalDrive0", c.fail);
+        if (!c.file.empty()) net_.WriteFile(m, "devices/PhysicalDrive0/disk.ini", c.file);
+        auto records = Buffer<CIMData_Disk>(1);
+        std::int32_t count = 0;
+        ASSERT_EQ(GetCIMData_DisksforParts(records.data(), &count), 0) << c.name;
+        EXPECT_EQ(records[0].driveKind, c.kind) << c.name;
+        EXPECT_EQ(records[0].partitionCount, c.partitions) << c.name;
+    }
+}
+
+// The sample desktop: two disks (three recognised partitions on the first), then its drives.
+TEST(SampleMachines, DesktopDisksAndDrives) {
+    ScratchNetwork net;
+    net.CopyMachine(plat::testing::SourcePath("samples/network/DT-LAB02"), "DT-LAB02");
+    net.UseMachine("DT-LAB02");
+    auto records = Buffer<CIMData_Disk>(26);
+    std::int32_t count = 0;
+    ASSERT_EQ(GetCIMData_Disks(records.data(), &count), 0);
+    ASSERT_EQ(count, 4);
+    EXPECT_STREQ(records[0].caption, "ST380011A");
+    EXPECT_EQ(records[0].driveKind, 3);
+    EXPECT_EQ(records[0].partitionCount, 3);
+    EXPECT_EQ(records[1].driveNumber, 1);
+    EXPECT_EQ(records[1].partitionCount, 1);
+    EXPECT_EQ(records[2].driveKind, 8);
+    EXPECT_EQ(records[3].sizeKB, 665600u);
+}
+
 }  // namespace
