@@ -1,8 +1,10 @@
 #include "hwlib/lens/disk_device.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/devices/devices.h"
+#include "platform/devices/disk.h"
 #include "platform/devices/io.h"
 
 namespace kal::lens {
@@ -11,19 +13,12 @@ using namespace win;
 
 namespace {
 
-constexpr DWORD IOCTL_DISK_GET_DRIVE_LAYOUT = 0x0007400C;
-constexpr DWORD IOCTL_DISK_GET_DRIVE_GEOMETRY = 0x00070000;
-// The layout header (partition count, signature) and room for 24 entries of 32 bytes.
-constexpr std::size_t kLayoutHeader = 8;
-constexpr std::size_t kPartitionEntry = 32;
+// Room for 24 partition entries after the layout header.
 constexpr std::size_t kLayoutEntries = 24;
-constexpr std::size_t kRecognizedOffset = 26;
-constexpr std::size_t kGeometrySize = 24;
-constexpr std::size_t kMediaTypeOffset = 8;
-constexpr DWORD kFixedMedia = 12;
+constexpr std::size_t kLayoutHeader = offsetof(DRIVE_LAYOUT_INFORMATION, PartitionEntry);
 
 std::optional<std::int32_t> RecognizedPartitions(HANDLE device) {
-    BYTE layout[kLayoutHeader + kLayoutEntries * kPartitionEntry] = {};
+    BYTE layout[kLayoutHeader + kLayoutEntries * sizeof(PARTITION_INFORMATION)] = {};
     DWORD returned = 0;
     if (!DeviceIoControl(device, IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0, layout, sizeof layout,
                          &returned, nullptr) ||
@@ -31,24 +26,25 @@ std::optional<std::int32_t> RecognizedPartitions(HANDLE device) {
         return std::nullopt;
     DWORD listed = 0;
     std::memcpy(&listed, layout, sizeof listed);
-    std::size_t entries = (returned - kLayoutHeader) / kPartitionEntry;
+    std::size_t entries = (returned - kLayoutHeader) / sizeof(PARTITION_INFORMATION);
     if (listed < entries) entries = listed;
     std::int32_t recognized = 0;
-    for (std::size_t i = 0; i < entries; ++i)
-        if (layout[kLayoutHeader + i * kPartitionEntry + kRecognizedOffset] != 0) ++recognized;
+    for (std::size_t i = 0; i < entries; ++i) {
+        PARTITION_INFORMATION p;
+        std::memcpy(&p, layout + kLayoutHeader + i * sizeof p, sizeof p);
+        if (p.RecognizedPartition != 0) ++recognized;
+    }
     return recognized;
 }
 
-bool FixedMedia(HANDLE device) {
-    BYTE geometry[kGeometrySize] = {};
+bool IsFixedMedia(HANDLE device) {
+    DISK_GEOMETRY geometry{};
     DWORD returned = 0;
-    if (!DeviceIoControl(device, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, geometry,
+    if (!DeviceIoControl(device, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry,
                          sizeof geometry, &returned, nullptr) ||
-        returned < kGeometrySize)
+        returned < sizeof geometry)
         return false;
-    DWORD media = 0;
-    std::memcpy(&media, geometry + kMediaTypeOffset, sizeof media);
-    return media == kFixedMedia;
+    return geometry.MediaType == win::FixedMedia;
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ DriveReading ReadDrive(const std::string& devicePath) {
     if (device == INVALID_HANDLE_VALUE) return out;
     out.opened = true;
     out.partitions = RecognizedPartitions(device);
-    out.kind = FixedMedia(device) ? 3 : 2;
+    out.kind = IsFixedMedia(device) ? 3 : 2;
     CloseHandle(device);
     return out;
 }

@@ -83,7 +83,9 @@ HANDLE CreateFile(const char* fileName, DWORD desiredAccess, DWORD shareMode, vo
     bool devicePath = path.starts_with("\\\\.\\") || path.starts_with("//./");
     if (fileName && !devicePath && creationDisposition == OPEN_EXISTING)
         return OpenExistingFile(fileName);
-    if (name.empty() || creationDisposition != OPEN_EXISTING) {
+    // A Windows 9x driver is opened with CREATE_NEW; a device is never created either way.
+    if (name.empty() ||
+        (creationDisposition != OPEN_EXISTING && creationDisposition != CREATE_NEW)) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         return INVALID_HANDLE_VALUE;
     }

@@ -33,7 +33,8 @@ inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintpt
 
 // Opens a device of this machine, or probes for an existing file of its drives (OPEN_EXISTING:
 // ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is missing; the handle serves
-// only to be closed). Any other disposition fails with ERROR_INVALID_PARAMETER. A device the
+// only to be closed). A device opens with OPEN_EXISTING or, as a Windows 9x driver does,
+// CREATE_NEW; any other disposition fails with ERROR_INVALID_PARAMETER. A device the
 // machine does not declare gives ERROR_FILE_NOT_FOUND, a refused one ERROR_ACCESS_DENIED, and an
 // open whose access or sharing clashes with a handle already open ERROR_SHARING_VIOLATION. The
 // handle is closed with CloseHandle.

@@ -35,6 +35,7 @@ const std::vector<DeviceKind> kKinds = {
     {"Laptop", false, LaptopIo},
     {"readmem", false, ReadmemIo},
     {"PhysicalDrive", true, PhysicalDriveIo},
+    {"SMARTVSD", false, PhysicalDriveIo},  // the SMART driver of Windows 9x
 };
 
 const DeviceKind* FindKind(std::string_view name, std::string_view& unit) {

@@ -240,7 +240,7 @@ TEST_F(ExtrasProvider, SampleNotebookDevices) {
     ExpectSampleClasses(
         {
             {"Kalvorn_DiskDrive",
-             {"Index=1 DeviceID=HTS548040M9AT00 DeviceType=3 SerialNO=(null) "
+             {"Index=1 DeviceID=ST9160821AS DeviceType=3 SerialNO=(null) "
               "FirmwareRevision=(null)"}},
             {"Kalvorn_CDROMDrive",
              {"Index=1 DeviceID=TOSHIBA DVD-ROM SD-R2512 DeviceType=2 SerialNO=(null) "
@@ -364,8 +364,9 @@ TEST_F(ExtrasProvider, SampleDesktopDevices) {
     ExpectSampleClasses(
         {
             {"Kalvorn_DiskDrive",
-             {"Index=1 DeviceID=ST380011A DeviceType=3 SerialNO=(null) FirmwareRevision=(null)",
-              "Index=2 DeviceID=Maxtor 6Y040L0 DeviceType=3 SerialNO=(null) "
+             {"Index=1 DeviceID=SAMSUNG HD501LJ DeviceType=3 SerialNO=(null) "
+              "FirmwareRevision=(null)",
+              "Index=2 DeviceID=WDC WD5000AAKS-00TMA0 DeviceType=3 SerialNO=(null) "
               "FirmwareRevision=(null)"}},
             {"Kalvorn_CDROMDrive",
              {"Index=1 DeviceID=LITE-ON LTR-52246S DeviceType=2 SerialNO=(null) "

@@ -277,7 +277,7 @@ TEST_F(InventoryTest, PartitionsAndKindFromTheDrive) {
     struct Case {
         const char* name;
         const char* device;  // the device's machine.ini word; null: not declared
-        std::string file;    // devices/PhysicalDrive0/disk.ini; empty: none
+        std::string file;    // devices/PhysicalDrive0/drive.ini; empty: none
         const char* fail;    // [devices.fail]
         std::int32_t kind;
         std::int32_t partitions;
@@ -295,7 +295,7 @@ TEST_F(InventoryTest, PartitionsAndKindFromTheDrive) {
         auto m = Use(IdeDisk(0));
         if (c.device) m->SetSetting("devices", "PhysicalDrive0", c.device);
         if (c.fail) m->SetSetting("devices.fail", "PhysicalDrive0", c.fail);
-        if (!c.file.empty()) net_.WriteFile(m, "devices/PhysicalDrive0/disk.ini", c.file);
+        if (!c.file.empty()) net_.WriteFile(m, "devices/PhysicalDrive0/drive.ini", c.file);
         auto records = Buffer<CIMData_Disk>(1);
         std::int32_t count = 0;
         ASSERT_EQ(GetCIMData_DisksforParts(records.data(), &count), 0) << c.name;
@@ -313,7 +313,7 @@ TEST(SampleMachines, DesktopDisksAndDrives) {
     std::int32_t count = 0;
     ASSERT_EQ(GetCIMData_Disks(records.data(), &count), 0);
     ASSERT_EQ(count, 4);
-    EXPECT_STREQ(records[0].caption, "ST380011A");
+    EXPECT_STREQ(records[0].caption, "SAMSUNG HD501LJ");
     EXPECT_EQ(records[0].driveKind, 3);
     EXPECT_EQ(records[0].partitionCount, 3);
     EXPECT_EQ(records[1].driveNumber, 1);

@@ -36,6 +36,7 @@ TEST_F(Devices, OpensOnlyDevicesTheMachineDeclares) {
         {"\\\\.\\GRUMETAX", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {"\\\\.\\GONE", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {"\\\\.\\LOCKED", OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"\\\\.\\BEXOD", CREATE_NEW, ERROR_SUCCESS},  // as a 9x driver is opened
         {"\\\\.\\BEXOD", CREATE_ALWAYS, ERROR_INVALID_PARAMETER},
         {"C:\\BEXOD", CREATE_ALWAYS, ERROR_INVALID_PARAMETER},
         {"\\\\.\\", OPEN_EXISTING, ERROR_INVALID_PARAMETER},

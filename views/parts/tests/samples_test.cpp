@@ -38,7 +38,7 @@ TEST_F(SampleNotebook, OptionDeviceKindsWithoutTheirProvider) {
               (Rows{{"1", kNoValue, kNoValue,
                      "Intel(R) 82852/82855 GM/GME Graphics Controller Chip", "32"}}));
     EXPECT_EQ(CollectShown(PartKindId::kHdd),
-              (Rows{{"1", "HTS548040M9AT00", "40015987200", kNoValue, kNoValue}}));
+              (Rows{{"1", "ST9160821AS", "160039272960", kNoValue, kNoValue}}));
     EXPECT_EQ(CollectShown(PartKindId::kBluetooth),
               (Rows{{"1", kNoValue, kNoValue, kNoValue, kNoCell}}));
     EXPECT_EQ(Boxes().size(), 3u);
