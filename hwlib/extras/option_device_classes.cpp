@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "hwlib/extras/firmware_records.h"
+#include "hwlib/extras/identify.h"
 #include "hwlib/fwcall/kal_fwcall.h"
 #include "hwlib/holdings/kal_holdings.h"
 #include "hwlib/lens/kal_lens.h"
 #include "platform/com/module.h"
 #include "platform/devices/devices.h"
+#include "platform/devices/disk.h"
+#include "platform/devices/io.h"
 #include "platform/system/system.h"
 
 namespace kal::extras {
@@ -130,6 +135,54 @@ int ReadInventory(std::int32_t (*read)(Record*, std::uint32_t, std::int32_t*),
     return std::clamp<std::int32_t>(count, 0, N);
 }
 
+template <std::size_t N>
+void CopyText(char (&to)[N], const std::string& from) {
+    CopyText(to, from.c_str(), from.size());
+}
+
+// Asks each IDE disk, through its own device and drive number, for its identify data: the
+// serial number and the firmware revision. A disk that does not open or answer keeps them
+// empty and the pass goes on, so that one refusing drive hides no other. 0 when every IDE disk
+// answered, 1 when one was skipped.
+int ReadIdeSerialNumbers(DiskDriveInf* disks, const CIMData_Disk* records, int count) {
+    constexpr std::size_t kReplyHeader = offsetof(SENDCMDOUTPARAMS, bBuffer);
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        if (Text(records[i].pnpPrefix) != "IDE") continue;
+        char path[32];
+        std::snprintf(path, sizeof path, "\\\\.\\PHYSICALDRIVE%d", records[i].driveNumber);
+        // Shared for writing too: another request identifying the same disk at the same time
+        // must not make this one fail.
+        HANDLE drive =
+            CreateFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+        if (drive == INVALID_HANDLE_VALUE) {
+            result = 1;
+            continue;
+        }
+        SENDCMDINPARAMS identify{};
+        identify.cBufferSize = IDENTIFY_BUFFER_SIZE;
+        identify.irDriveRegs.bFeaturesReg = 2;
+        identify.irDriveRegs.bDriveHeadReg = 0xA0;
+        identify.irDriveRegs.bCommandReg = ID_CMD;
+        identify.bDriveNumber = disks[i].driveNumber;
+        std::array<std::uint8_t, kReplyHeader + kIdentifySize> reply{};
+        DWORD bytes = 0;
+        BOOL answered = DeviceIoControl(drive, SMART_RCV_DRIVE_DATA, &identify, sizeof identify - 1,
+                                        reply.data(), reply.size(), &bytes, nullptr);
+        CloseHandle(drive);
+        if (!answered) {
+            result = 1;
+            continue;
+        }
+        std::span<const std::uint8_t, kIdentifySize> page(reply.data() + kReplyHeader,
+                                                          kIdentifySize);
+        CopyText(disks[i].serialNo, IdentifySerialNumber(page));
+        CopyText(disks[i].firmwareRevision, IdentifyFirmwareRevision(page));
+    }
+    return result;
+}
+
 ReadOutcome ReadDiskDrives(const Request& request, ItemWalker& items) {
     CIMData_Disk records[kDiskRoom] = {};
     int count = ReadInventory(GetCIMData_DisksforPartsEx, records);
@@ -139,6 +192,7 @@ ReadOutcome ReadDiskDrives(const Request& request, ItemWalker& items) {
         disks[i].deviceType = records[i].driveKind;
         disks[i].driveNumber = static_cast<std::uint8_t>(records[i].driveNumber);
     }
+    ReadIdeSerialNumbers(disks, records, count);
     OfferItems(items, count, [&](int k, IWbemClassObject** out) {
         return BuildDiskDriveInstance(request, out, disks[k], k);
     });

@@ -240,8 +240,8 @@ TEST_F(ExtrasProvider, SampleNotebookDevices) {
     ExpectSampleClasses(
         {
             {"Kalvorn_DiskDrive",
-             {"Index=1 DeviceID=ST9160821AS DeviceType=3 SerialNO=(null) "
-              "FirmwareRevision=(null)"}},
+             {"Index=1 DeviceID=ST9160821AS DeviceType=3 SerialNO=5MAC2QTA "
+              "FirmwareRevision=3.CLH"}},
             {"Kalvorn_CDROMDrive",
              {"Index=1 DeviceID=TOSHIBA DVD-ROM SD-R2512 DeviceType=2 SerialNO=(null) "
               "FirmwareRevision=1.00"}},
@@ -359,15 +359,47 @@ TEST_F(ExtrasProvider, FirmwareBlocksBeyondTheSample) {
     EXPECT_EQ(Get("Kalvorn_SystemEventLog.Index=\"16\""), WBEM_E_NOT_FOUND);
 }
 
+// The desktop's two IDE disks as they answer their identify requests.
+constexpr const char* kSamsungDisk =
+    "Index=1 DeviceID=SAMSUNG HD501LJ DeviceType=3 SerialNO=S0MUJ1NQ110060       "
+    "FirmwareRevision=CR100-12";
+constexpr const char* kWdcDisk =
+    "Index=2 DeviceID=WDC WD5000AAKS-00TMA0 DeviceType=3 "
+    "SerialNO=WD-WCAPW0493929 FirmwareRevision=12.01C01";
+
+// A disk that cannot be opened or identified keeps no serial number or revision; the disks
+// after it are still asked.
+TEST_F(ExtrasProvider, DisksThatDoNotAnswerTheirIdentifyRequest) {
+    UseDesktop();
+    struct Case {
+        const char* section;
+        const char* value;
+        const char* mended;
+        const char* firstDisk;
+    } cases[] = {
+        // The client may not open the drive: the inventory cannot tell its kind either.
+        {"devices", "denied", "present",
+         "Index=1 DeviceID=SAMSUNG HD501LJ DeviceType=0 SerialNO=(null) "
+         "FirmwareRevision=(null)"},
+        // The identify request gets no reply.
+        {"devices.fail", "0x0007C088", "",
+         "Index=1 DeviceID=SAMSUNG HD501LJ DeviceType=3 SerialNO=(null) "
+         "FirmwareRevision=(null)"},
+    };
+    for (const auto& c : cases) {
+        machine_->SetSetting(c.section, "PhysicalDrive0", c.value);
+        EXPECT_EQ(Instances("Kalvorn_DiskDrive"), (std::vector<std::string>{c.firstDisk, kWdcDisk}))
+            << c.section;
+        machine_->SetSetting(c.section, "PhysicalDrive0", c.mended);
+    }
+    EXPECT_EQ(Instances("Kalvorn_DiskDrive"), (std::vector<std::string>{kSamsungDisk, kWdcDisk}));
+}
+
 TEST_F(ExtrasProvider, SampleDesktopDevices) {
     UseDesktop();
     ExpectSampleClasses(
         {
-            {"Kalvorn_DiskDrive",
-             {"Index=1 DeviceID=SAMSUNG HD501LJ DeviceType=3 SerialNO=(null) "
-              "FirmwareRevision=(null)",
-              "Index=2 DeviceID=WDC WD5000AAKS-00TMA0 DeviceType=3 SerialNO=(null) "
-              "FirmwareRevision=(null)"}},
+            {"Kalvorn_DiskDrive", {kSamsungDisk, kWdcDisk}},
             {"Kalvorn_CDROMDrive",
              {"Index=1 DeviceID=LITE-ON LTR-52246S DeviceType=2 SerialNO=(null) "
               "FirmwareRevision=6S0F",
