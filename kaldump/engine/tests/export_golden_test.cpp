@@ -28,10 +28,12 @@ struct SampleMachine {
     const char* name;
     const char* extrasPath;  // where the sample build installs the option-device provider
     const char* golden;      // the golden files' name, without .txt and .log
+    const char* dockPath;    // where it installs the dock library; null: not installed
 };
 constexpr SampleMachine kSamples[] = {
-    {"NB-SALES01", "C:\\WINDOWS\\system32\\wbem\\KALExtras.dll", "nb_sales01_parts_software"},
-    {"DT-LAB02", "C:\\WINNT\\system32\\wbem\\KALExtras.dll", "dt_lab02_parts_software"},
+    {"NB-SALES01", "C:\\WINDOWS\\system32\\wbem\\KALExtras.dll", "nb_sales01_parts_software",
+     "C:\\WINDOWS\\system32\\NUVEDOCK.DLL"},
+    {"DT-LAB02", "C:\\WINNT\\system32\\wbem\\KALExtras.dll", "dt_lab02_parts_software", nullptr},
 };
 
 class ExportGoldenTest : public kal::dump::testing::DumpFixture {
@@ -49,6 +51,10 @@ class ExportGoldenTest : public kal::dump::testing::DumpFixture {
             {sample.extrasPath, "libKALExtras.so"}};
         for (const auto& [path, library] : servers)
             EXPECT_EQ(plat::testing::InstallServer(machine, path, library), win::S_OK) << path;
+        if (sample.dockPath) {
+            EXPECT_EQ(plat::testing::InstallServer(machine, sample.dockPath, "libNUVEDOCK.so", false),
+                      win::S_OK);
+        }
         auto desktop = plat::ui::UseScriptedDesktop();
         desktop->Push("save C:\\out.txt");
         desktop->Push("form click Command1");
