@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/base/codepage.h"
@@ -547,6 +548,13 @@ MachineScope::MachineScope(MachinePtr machine) : previous_(std::move(tCurrent)) 
 MachineScope::~MachineScope() {
     tCurrent = std::move(previous_);
     SetThreadCodePage(previousCodePage_);
+}
+
+void ReportOnce(const LoadError& e) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (reported.insert(e.what()).second) std::fprintf(stderr, "%s\n", e.what());
 }
 
 }  // namespace plat

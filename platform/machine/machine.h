@@ -24,6 +24,9 @@ class LoadError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Names a refused file on standard error, once a process for each message.
+void ReportOnce(const LoadError& e);
+
 // A small INI file: [section] and key = value lines, ';' or '#' comments. Keys and sections
 // compare without regard to case; a key may repeat (Get gives the last value, Section every
 // entry in order).
@@ -44,7 +47,7 @@ class IniFile {
                const std::function<bool(std::string_view key, std::string_view value)>& valid,
                std::string_view expected, const std::string& fileName) const;
 
-private:
+  private:
     struct Entry {
         std::string section, key, value;
         std::size_t line = 0;  // 0: set in code

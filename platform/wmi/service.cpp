@@ -20,14 +20,6 @@ namespace {
 
 using namespace win;
 
-// A repository file that cannot be read is named once on standard error, as a machine is.
-void Report(const LoadError& e) {
-    static std::mutex mutex;
-    static std::set<std::string> reported;
-    std::lock_guard lock(mutex);
-    if (reported.insert(e.what()).second) std::fprintf(stderr, "%s\n", e.what());
-}
-
 // The machine's WMI faults ([wmi], [wmi.missing], [wmi.deny], [wmi.fail] of machine.ini),
 // parsed again only when machine.ini changed: every call consults them.
 struct Faults {
@@ -149,7 +141,7 @@ HRESULT Session::Open(NamespacePtr& out) const {
     try {
         out = OpenNamespace(*machine_, ns_);
     } catch (const LoadError& e) {
-        Report(e);
+        ReportOnce(e);  // named once, as a machine is
         return WBEM_E_FAILED;
     }
     return out ? S_OK : WBEM_E_INVALID_NAMESPACE;
