@@ -74,14 +74,14 @@ std::int32_t GetMachineType() {
     return (fadt[kBootArchOffset] & kLegacyDevices) ? 0 : 1;
 }
 
-std::int32_t GetACPIOEMID() {
+std::int32_t FindAcpiTable(const char* tableKey, std::vector<BYTE>& table) {
     Key top;
-    if (!top.Open(HKEY_LOCAL_MACHINE, kDsdtKey, KEY_ENUMERATE_SUB_KEYS)) return kAcpiKeyNotOpened;
-    // Depth first, at most eight sub-keys a level; the first readable table decides.
+    if (!top.Open(HKEY_LOCAL_MACHINE, tableKey, KEY_ENUMERATE_SUB_KEYS)) return kAcpiKeyNotOpened;
+    // Depth first, at most eight sub-keys a level; the first table that can be sized decides.
     for (DWORD i = 0; i < 8; ++i) {
         std::string name1;
         if (!top.SubKey(i, name1)) return kAcpiLevel1NotFound;
-        std::string path1 = std::string(kDsdtKey) + "\\" + name1;
+        std::string path1 = std::string(tableKey) + "\\" + name1;
         Key level1;
         if (!level1.Open(HKEY_LOCAL_MACHINE, path1, KEY_READ)) return kAcpiLevel1NotOpened;
         for (DWORD j = 0; j < 8; ++j) {
@@ -100,14 +100,28 @@ std::int32_t GetACPIOEMID() {
                 if (RegQueryValueEx(level3.Handle(), kTableValue, nullptr, nullptr, nullptr,
                                     &size) != ERROR_SUCCESS)
                     continue;
-                std::vector<BYTE> dsdt;
-                if (!ReadTable(level3.Handle(), dsdt) || dsdt.size() < kOemIdOffset + kOemIdLength)
-                    return kAcpiTableNotRead;
-                return ClassifyACPIOEMID(reinterpret_cast<const char*>(dsdt.data() + kOemIdOffset));
+                return ReadTable(level3.Handle(), table) ? kAcpiTableFound : kAcpiTableNotRead;
             }
         }
     }
     return kAcpiNoCandidate;
+}
+
+std::int32_t GetACPIOEMID() {
+    std::vector<BYTE> dsdt;
+    std::int32_t found = FindAcpiTable(kDsdtKey, dsdt);
+    if (found != kAcpiTableFound) return found;
+    if (dsdt.size() < kOemIdOffset + kOemIdLength) return kAcpiTableNotRead;
+    return ClassifyACPIOEMID(reinterpret_cast<const char*>(dsdt.data() + kOemIdOffset));
+}
+
+std::int32_t GetMachineTypeBySearch() {
+    std::vector<BYTE> fadt;
+    std::int32_t found = FindAcpiTable(kFadtKey, fadt);
+    if (found != kAcpiTableFound) return found;
+    // A FADT too short to hold the boot architecture flags cannot tell.
+    if (fadt.size() <= kBootArchOffset) return kAcpiTableNotRead;
+    return (fadt[kBootArchOffset] & kLegacyDevices) ? 0 : 1;
 }
 
 std::int32_t ClassifyACPIOEMID(const char* oemId) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/base/types.h"
 
 namespace kal::assist {
 
@@ -15,6 +18,8 @@ inline constexpr std::int32_t kAcpiLevel23NotOpened = 104;
 inline constexpr std::int32_t kAcpiTableNotRead = 105;
 inline constexpr std::int32_t kAcpiNoCandidate = 106;
 
+inline constexpr std::int32_t kAcpiTableFound = 0;
+
 // Classes of the DSDT's OEM ID.
 inline constexpr std::int32_t kOemKalvor = 0;
 inline constexpr std::int32_t kOemKalzel = 1;
@@ -26,6 +31,13 @@ std::int32_t IsNotebook();
 std::int32_t GetMachineType();
 // ClassifyACPIOEMID of the first DSDT found; else an ACPI table error (100-106).
 std::int32_t GetACPIOEMID();
+// The installer's variant of GetMachineType: the FADT found by GetACPIOEMID's search; a FADT
+// too short to hold byte 109 gives kAcpiTableNotRead.
+std::int32_t GetMachineTypeBySearch();
+// The first ACPI table under HKLM\`tableKey` whose value can be sized, searching up to eight
+// sub-keys at each of the three levels: kAcpiTableFound with its bytes, else an ACPI table
+// error (100-106).
+std::int32_t FindAcpiTable(const char* tableKey, std::vector<win::BYTE>& table);
 // The six OEM-ID bytes compared exactly: 0 "KALVOR", 1 "KALZEL", 2 anything else.
 std::int32_t ClassifyACPIOEMID(const char* oemId);
 // 30/40 notebook with/without legacy devices; 10 desktop with legacy devices and a KALZEL

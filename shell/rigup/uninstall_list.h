@@ -1,0 +1,37 @@
+// UninstallList: the regsvr32 commands that unregister the product's COM servers at removal, by
+// step, each server given by its full path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kal::rigup {
+
+enum class UninstallStep {
+    WbemProviders = 1,
+    Controls = 2,
+    EditionKal = 3,
+    EditionZel = 4,
+    EditionQd = 5,
+    GridAndLists = 6,
+    RemoteControls = 7,
+    RemoteDll = 8,
+    RemoteQuire = 9,
+    Resources = 10,
+};
+
+// The folders the servers lie in: the system directory and the product folder (`PathName`).
+struct ServerFolders {
+    std::string system;
+    std::string product;
+};
+
+// The commands of one step, in order: "\"SYSTEM\regsvr32.exe\" -u -s \"FILE\"".
+std::vector<std::string> UninstallCommands(UninstallStep step, const ServerFolders& folders);
+
+// The edition step of a `MachineType` text, compared exactly; none for any other text.
+std::optional<UninstallStep> EditionStep(std::string_view machineType);
+
+}  // namespace kal::rigup
