@@ -2,7 +2,9 @@
 // unregistration of the product's COM servers and the deletion of its WMI classes.
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "platform/system/services.h"
 #include "platform/system/system.h"
 #include "platform/wmi/wbemcli.h"
+#include "shell/common/machine_access.h"
+#include "shell/rigup/export_guard.h"
 #include "shell/rigup/rigup.h"
 #include "shell/rigup/service_actions.h"
 #include "shell/rigup/uninstall_list.h"
@@ -21,6 +25,8 @@
 namespace {
 
 using namespace win;
+using kal::rigup::Guarded;
+using kal::rigup::RunUninstallStep;
 using kal::rigup::UninstallStep;
 
 constexpr char kServiceName[] = "KalSL";
@@ -43,13 +49,20 @@ std::string ProductText(const char* valueName) {
     return text;
 }
 
+// The product folder, empty when `PathName` cannot be read or holds a quote.
 std::string ProductFolder() {
-    char path[kPathRoom] = {};
-    DWORD size = kPathRoom - 1;
-    if (kal::common::ReadVersionValue(HKEY_LOCAL_MACHINE, nullptr, "PathName", nullptr,
-                                      reinterpret_cast<BYTE*>(path), &size) != 0)
-        return {};
-    return std::string(path, kal::common::TextLength(path, size));
+    std::string folder;
+    return kal::shell::ReadProgramFolder(folder) ? folder : std::string();
+}
+
+// The program's path as the service's command: quoted, so that a path with blanks names one
+// program (a path quoted already stays so); none when it holds another quote, which would end
+// the quotes and let the path name another program and its arguments.
+std::optional<std::string> ServiceCommand(std::string_view path) {
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    if (path.find('"') != std::string_view::npos) return std::nullopt;
+    return "\"" + std::string(path) + "\"";
 }
 
 // Starts the command and waits for it on the handle its creation gave; both handles closed.
@@ -67,11 +80,6 @@ std::int32_t RunAndWait(const std::string& commandLine, DWORD creationFlags) {
     return 0;
 }
 
-void RunStep(UninstallStep step, const kal::rigup::ServerFolders& folders) {
-    for (const std::string& command : kal::rigup::UninstallCommands(step, folders))
-        RunAndWait(command, CREATE_NEW_CONSOLE);
-}
-
 // Both handles of the service manager, closed on every way out.
 struct ServiceHandles {
     SC_HANDLE manager = nullptr;
@@ -82,75 +90,102 @@ struct ServiceHandles {
     }
 };
 
-}  // namespace
-
-std::int32_t UninstInitialize(std::int32_t, std::int32_t, std::int32_t) {
+void UnregisterServers() {
     if (ProductText("SetupType") == "LocalDMI") UninstallService();
     kal::common::DeleteVersionValue(HKEY_LOCAL_MACHINE, "ConnectionName");
     char system[kPathRoom] = {};
     UINT length = GetSystemDirectory(system, kPathRoom);
     kal::rigup::ServerFolders folders{std::string(system, length < kPathRoom ? length : 0),
                                       ProductFolder()};
-    RunStep(UninstallStep::WbemProviders, folders);
-    RunStep(UninstallStep::Controls, folders);
+    RunUninstallStep(UninstallStep::WbemProviders, folders);
+    RunUninstallStep(UninstallStep::Controls, folders);
     if (auto edition = kal::rigup::EditionStep(ProductText("MachineType")))
-        RunStep(*edition, folders);
-    RunStep(UninstallStep::GridAndLists, folders);
+        RunUninstallStep(*edition, folders);
+    RunUninstallStep(UninstallStep::GridAndLists, folders);
     if (ProductText("SetupType") == "Remote") {
-        RunStep(UninstallStep::RemoteControls, folders);
-        RunStep(UninstallStep::RemoteDll, folders);
-        RunStep(UninstallStep::RemoteQuire, folders);
+        RunUninstallStep(UninstallStep::RemoteControls, folders);
+        RunUninstallStep(UninstallStep::RemoteDll, folders);
+        RunUninstallStep(UninstallStep::RemoteQuire, folders);
     }
-    RunStep(UninstallStep::Resources, folders);
-    return 0;
+    RunUninstallStep(UninstallStep::Resources, folders);
 }
 
-std::int32_t UninstUnInitialize(std::int32_t, std::int32_t, std::int32_t) {
-    HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    {
-        ComPtr<IWbemLocator> locator;
-        ComPtr<IWbemServices> services;
-        if (SUCCEEDED(plat::com::CreateInstance(CLSID_WbemLocator, locator)) &&
-            SUCCEEDED(locator->ConnectServer("\\\\.\\root\\CIMV2", nullptr, nullptr, nullptr, 0,
-                                             nullptr, nullptr, services.GetAddressOf()))) {
-            kal::romtables::SetImpersonateBlanket(services.Get());
-            for (const char* cls : kProductClasses) services->DeleteClass(cls, 0, nullptr, nullptr);
-        }
-    }
-    if (SUCCEEDED(init)) CoUninitialize();
-    return 0;
+void DeleteProductClasses() {
+    plat::com::Apartment apartment(COINIT_MULTITHREADED);
+    ComPtr<IWbemLocator> locator;
+    ComPtr<IWbemServices> services;
+    if (FAILED(plat::com::CreateInstance(CLSID_WbemLocator, locator)) ||
+        FAILED(locator->ConnectServer("\\\\.\\root\\CIMV2", nullptr, nullptr, nullptr, 0, nullptr,
+                                      nullptr, services.GetAddressOf())))
+        return;
+    kal::romtables::SetImpersonateBlanket(services.Get());
+    for (const char* cls : kProductClasses) services->DeleteClass(cls, 0, nullptr, nullptr);
 }
 
-std::int32_t LaunchSync(const char* commandLine) {
-    return RunAndWait(commandLine ? commandLine : "", CREATE_NO_WINDOW);
-}
-
-std::int32_t SetComputerNameinReg() {
-    static constexpr char kThisMachine[] = ".";
-    kal::common::WriteVersionValue(HKEY_LOCAL_MACHINE, nullptr, "ConnectionName", REG_SZ,
-                                   reinterpret_cast<const BYTE*>(kThisMachine),
-                                   sizeof kThisMachine);
-    return 0;
-}
-
-std::int32_t InstallService(const char* programPath) {
+std::int32_t CreateAndStartService(const char* programPath) {
+    std::optional<std::string> command = ServiceCommand(programPath ? programPath : "");
+    if (!command) return ERROR_INVALID_NAME;
     ServiceHandles h;
     h.manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!h.manager) return static_cast<std::int32_t>(GetLastError());
-    // Quoted, so that a path with blanks names one program; a path quoted already stays so.
-    std::string binary = programPath ? programPath : "";
-    if (!binary.starts_with('"')) binary = "\"" + binary + "\"";
     h.service = CreateService(h.manager, kServiceName, kServiceName, SERVICE_ALL_ACCESS,
                               SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                              binary.c_str(), nullptr, nullptr, kServiceDependencies, kLocalSystem,
-                              nullptr);
+                              command->c_str(), nullptr, nullptr, kServiceDependencies,
+                              kLocalSystem, nullptr);
     if (!h.service) return static_cast<std::int32_t>(GetLastError());
     if (!StartService(h.service, 0, nullptr)) return static_cast<std::int32_t>(GetLastError());
     return 0;
 }
 
-std::int32_t UninstallService() {
-    return kal::rigup::StopAndDeleteService(kal::rigup::kStopPollInterval, kal::rigup::kStopPolls);
+}  // namespace
+
+std::vector<std::int32_t> kal::rigup::RunUninstallStep(UninstallStep step,
+                                                       const ServerFolders& folders) {
+    std::vector<std::int32_t> results;
+    for (const std::optional<std::string>& command : UninstallCommands(step, folders))
+        results.push_back(command ? RunAndWait(*command, CREATE_NEW_CONSOLE)
+                                  : ERROR_PATH_NOT_FOUND);
+    return results;
+}
+
+std::int32_t UninstInitialize(std::int32_t, std::int32_t, std::int32_t) noexcept {
+    return Guarded(0, [] {
+        UnregisterServers();
+        return 0;
+    });
+}
+
+std::int32_t UninstUnInitialize(std::int32_t, std::int32_t, std::int32_t) noexcept {
+    return Guarded(0, [] {
+        DeleteProductClasses();
+        return 0;
+    });
+}
+
+std::int32_t LaunchSync(const char* commandLine) noexcept {
+    return Guarded(ERROR_NOT_ENOUGH_MEMORY,
+                   [&] { return RunAndWait(commandLine ? commandLine : "", CREATE_NO_WINDOW); });
+}
+
+std::int32_t SetComputerNameinReg() noexcept {
+    static constexpr char kThisMachine[] = ".";
+    return Guarded(0, [] {
+        kal::common::WriteVersionValue(HKEY_LOCAL_MACHINE, nullptr, "ConnectionName", REG_SZ,
+                                       reinterpret_cast<const BYTE*>(kThisMachine),
+                                       sizeof kThisMachine);
+        return 0;
+    });
+}
+
+std::int32_t InstallService(const char* programPath) noexcept {
+    return Guarded(ERROR_NOT_ENOUGH_MEMORY, [&] { return CreateAndStartService(programPath); });
+}
+
+std::int32_t UninstallService() noexcept {
+    return Guarded(ERROR_NOT_ENOUGH_MEMORY, [] {
+        return kal::rigup::StopAndDeleteService(kal::rigup::kStopPollInterval,
+                                                kal::rigup::kStopPolls);
+    });
 }
 
 std::int32_t kal::rigup::StopAndDeleteService(std::chrono::milliseconds interval, int polls) {

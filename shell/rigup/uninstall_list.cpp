@@ -58,7 +58,8 @@ constexpr Step kSteps[] = {
     {UninstallStep::Resources, Form::Dll, kResources},
 };
 
-std::string ServerFile(Form form, std::string_view name, const ServerFolders& folders) {
+std::optional<std::string> ServerFile(Form form, std::string_view name,
+                                      const ServerFolders& folders) {
     std::string n(name);
     switch (form) {
         case Form::WbemDll:
@@ -66,22 +67,25 @@ std::string ServerFile(Form form, std::string_view name, const ServerFolders& fo
         case Form::PlatformControl:
             return folders.system + "\\" + n + ".ocx";
         case Form::Control:
-            return folders.product + "\\" + n + ".ocx";
         case Form::Dll:
-            return folders.product + "\\" + n + ".dll";
+            if (folders.product.empty()) return std::nullopt;
+            return folders.product + "\\" + n + (form == Form::Control ? ".ocx" : ".dll");
     }
-    return n;
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<std::string> UninstallCommands(UninstallStep step, const ServerFolders& folders) {
-    std::vector<std::string> commands;
+std::vector<std::optional<std::string>> UninstallCommands(UninstallStep step,
+                                                          const ServerFolders& folders) {
+    std::vector<std::optional<std::string>> commands;
     std::string program = "\"" + folders.system + "\\regsvr32.exe\" -u -s \"";
     for (const Step& s : kSteps) {
         if (s.step != step) continue;
-        for (std::string_view name : s.names)
-            commands.push_back(program + ServerFile(s.form, name, folders) + "\"");
+        for (std::string_view name : s.names) {
+            std::optional<std::string> file = ServerFile(s.form, name, folders);
+            commands.push_back(file ? std::optional(program + *file + "\"") : std::nullopt);
+        }
     }
     return commands;
 }

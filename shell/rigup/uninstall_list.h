@@ -2,6 +2,7 @@
 // step, each server given by its full path.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,14 +23,23 @@ enum class UninstallStep {
     Resources = 10,
 };
 
-// The folders the servers lie in: the system directory and the product folder (`PathName`).
+// The folders the servers lie in: the system directory and the product folder (`PathName`),
+// empty when it is not known.
 struct ServerFolders {
     std::string system;
     std::string product;
 };
 
-// The commands of one step, in order: "\"SYSTEM\regsvr32.exe\" -u -s \"FILE\"".
-std::vector<std::string> UninstallCommands(UninstallStep step, const ServerFolders& folders);
+// The commands of one step, in order: "\"SYSTEM\regsvr32.exe\" -u -s \"FILE\"". A server of
+// the product folder when that folder is not known has no command: a file named without its
+// folder would be sought at the root of the current drive, where any user may plant one.
+std::vector<std::optional<std::string>> UninstallCommands(UninstallStep step,
+                                                          const ServerFolders& folders);
+
+// Runs the commands of one step one after the other, each waited for (custom_actions.cpp).
+// Each command's result: 0, or the platform's error code; a command that has none is not
+// started and gives ERROR_PATH_NOT_FOUND.
+std::vector<std::int32_t> RunUninstallStep(UninstallStep step, const ServerFolders& folders);
 
 // The edition step of a `MachineType` text, compared exactly; none for any other text.
 std::optional<UninstallStep> EditionStep(std::string_view machineType);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/testing/scratch.h"
 #include "shell/rigup/rigup.h"
 #include "shell/rigup/service_actions.h"
+#include "shell/rigup/uninstall_list.h"
 
 namespace {
 
@@ -64,9 +66,20 @@ std::vector<std::string> Expected(const std::vector<std::string>& edition, bool 
     return Commands(files);
 }
 
+// A text as a .reg file writes it between its quotes.
+std::string RegText(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
 class RigupTest : public ::testing::Test {
   protected:
-    plat::MachinePtr Machine(const std::string& setupType, const std::string& machineType) {
+    plat::MachinePtr Machine(const std::string& setupType, const std::string& machineType,
+                             std::optional<std::string> pathName = kProduct) {
         auto m = net_.AddMachine("PC" + std::to_string(++count_));
         net_.UseMachine(m->Name());
         std::string reg = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kalvorn\\KALVORN Orvanel]\n";
@@ -74,8 +87,8 @@ class RigupTest : public ::testing::Test {
         if (!machineType.empty()) reg += "\"MachineType\"=\"" + machineType + "\"\n";
         reg +=
             "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kalvorn\\KALVORN Orvanel\\3.10]\n"
-            "\"ConnectionName\"=\"NB-SALES01\"\n"
-            "\"PathName\"=\"C:\\\\Program Files\\\\Kalvorn\\\\Orvanel\"\n";
+            "\"ConnectionName\"=\"NB-SALES01\"\n";
+        if (pathName) reg += "\"PathName\"=\"" + RegText(*pathName) + "\"\n";
         net_.ImportRegistry(m, reg);
         net_.WriteFile(m, "drive_c/WINDOWS/system32/regsvr32.exe", "placeholder");
         return m;
@@ -125,6 +138,36 @@ TEST_F(RigupTest, UninstallCommandsBySetUpAndEdition) {
     }
 }
 
+// Named without their folder, the product's servers would be sought at the root of the current
+// drive, where any user may put a file: only the system directory's servers are unregistered.
+TEST_F(RigupTest, WithoutAUsableProductFolderOnlyTheSystemServersAreUnregistered) {
+    struct Case {
+        const char* setupType;
+        std::optional<std::string> pathName;
+    } cases[] = {
+        {"Local", std::nullopt},
+        {"Local", ""},
+        {"Local", "C:\\P\" /i:evil \"C:\\x"},
+        {"Remote", std::string(300, 'P')},  // longer than the value is read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pathName.value_or("(none)").substr(0, 20));
+        auto m = Machine(c.setupType, "KAL", c.pathName);
+        EXPECT_EQ(UninstInitialize(0, 0, 0), 0);
+        std::vector<std::string> expected =
+            Commands({Wbem("KALKeeper"), Wbem("KALKeeperQD"), Wbem("KALHelm"), Wbem("KALTrove"),
+                      Wbem("KALExtras"), Wbem("KALRite"), Wbem("KALShims"), Wbem("KALPrograms"),
+                      PlatformOcx("comdlg32"), PlatformOcx("MSHFLXGD")});
+        if (std::string(c.setupType) == "Remote")
+            expected.push_back(Command(PlatformOcx("MSWINSCK")));
+        EXPECT_EQ(m->Journal("process"), expected);
+    }
+    // Each command left out gives the result of a command whose file's folder is missing.
+    Machine("Local", "KAL");
+    EXPECT_EQ(kal::rigup::RunUninstallStep(kal::rigup::UninstallStep::GridAndLists, {kSys, ""}),
+              (std::vector<std::int32_t>{0, win::ERROR_PATH_NOT_FOUND, win::ERROR_PATH_NOT_FOUND}));
+}
+
 TEST_F(RigupTest, LocalDmiStopsAndDeletesTheServiceFirst) {
     auto m = Machine("LocalDMI", "KAL");
     net_.WriteFile(m, "services.ini", "[KalSL]\npath = kalsl.exe\nstate = running\n");
@@ -153,6 +196,18 @@ TEST_F(RigupTest, InstallAndUninstallTheService) {
 
     EXPECT_EQ(InstallService(program), win::ERROR_SERVICE_EXISTS);
     EXPECT_EQ(m->Journal("service"), (std::vector<std::string>{"create KalSL", "start KalSL"}));
+
+    // A quote inside the path would end the quotes around the program: refused, nothing made.
+    auto other = Machine("LocalDMI", "KAL");
+    EXPECT_EQ(InstallService("C:\\P\" /i:evil \"C:\\x\\KalSL.exe"), win::ERROR_INVALID_NAME);
+    EXPECT_EQ(InstallService("\"C:\\P\"\"\\KalSL.exe\""), win::ERROR_INVALID_NAME);
+    EXPECT_TRUE(other->Journal("service").empty());
+    // A path quoted already is taken as it stands.
+    EXPECT_EQ(InstallService("\"C:\\Program Files\\KalSL.exe\""), 0);
+    std::ifstream quoted(other->DataPath("services.ini"));
+    std::string stored((std::istreambuf_iterator<char>(quoted)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("path = \"C:\\Program Files\\KalSL.exe\"\n"), std::string::npos);
+    net_.UseMachine(m->Name());
 
     EXPECT_EQ(UninstallService(), 0);
     EXPECT_EQ(UninstallService(), win::ERROR_SERVICE_DOES_NOT_EXIST);

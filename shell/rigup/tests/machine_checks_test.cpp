@@ -131,6 +131,29 @@ TEST_F(ChecksTest, SupportedDesktopAndEventLogOnTheSamples) {
     EXPECT_EQ(IsPhenixBIOS(), 0);
 }
 
+// WMI's `Size` is the length the buffers are made of; a Size no SMBIOS table can have is
+// refused as an allocation that failed, whatever the data hold.
+TEST_F(ChecksTest, ASizeBeyondAnyTableGivesNothing) {
+    const Table table = SystemTable("KALVORN", "DERVIN D520", false);
+    struct Case {
+        std::uint64_t size;
+        std::int32_t expected;
+    } cases[] = {{table.size(), 1}, {table.size() + 100, 1}, {70000, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto m = Use();
+        std::string data;
+        for (std::uint8_t byte : table) data += (data.empty() ? "" : ", ") + std::to_string(byte);
+        net_.WriteFile(m, "wmi/root_WMI.mof",
+                       std::string(kRawTablesClass) +
+                           "instance of MSSmbios_RawSMBiosTables\n{\n    InstanceName = \"t\";\n"
+                           "    Size = " +
+                           std::to_string(c.size) + ";\n    SMBiosData = {" + data + "};\n};\n");
+        EXPECT_EQ(IsSupportedDesktopMachine(), c.expected);
+        EXPECT_EQ(IsPhenixBIOS(), c.expected);
+    }
+}
+
 std::string FadtKey(const std::string& rev, const std::vector<int>& bytes) {
     std::string text = "[HKEY_LOCAL_MACHINE\\HARDWARE\\ACPI\\FADT\\KALVOR\\DERVIN\\" + rev + "]\n";
     if (bytes.empty()) return text + "\n";
