@@ -62,6 +62,8 @@ struct ExportState {
     win::ComPtr<win::IDispatch> ResourceProvider;
     // A log that cannot be written is reported once per run.
     bool LogFailureReported = false;
+    // The entries the run meant to log, written or not.
+    int LoggedFailures = 0;
 };
 
 // The pending error: the process's one error state (Visual Basic's Err). No failure is number
@@ -134,6 +136,10 @@ class ExportEngine {
     ExportState state_;
     std::vector<std::string> places_;
 };
+
+// Tells the person at the terminal, and the machine's journal, what the run's files cannot
+// say. `text` is ANSI text.
+void Tell(std::string_view text);
 
 // One section of the export: its label loader (none for a section without one) and its
 // writer, run in this order as two steps of the run. A failure that escapes either is logged

@@ -63,6 +63,7 @@ void ExportEngine::AppendLines(std::span<const win::Variant> lines, SHORT count)
 
 void ExportEngine::WriteErrorLog(std::string_view place, LONG number,
                                  std::string_view description) {
+    ++state_.LoggedFailures;
     PendingError().Clear();
     FileSystemObject fso;
     try {
@@ -84,14 +85,17 @@ void ExportEngine::WriteErrorLog(std::string_view place, LONG number,
     PendingError().Clear();
 }
 
+void Tell(std::string_view text) {
+    std::string utf8 = win::AnsiToUtf8(text);
+    std::cerr << "KALDump: " << utf8 << std::endl;
+    if (auto machine = plat::ThisMachine()) machine->Record("export", utf8);
+}
+
 void ExportEngine::ReportLogFailure(const vb::Error& error) {
     if (state_.LogFailureReported) return;
     state_.LogFailureReported = true;
-    std::string text = "the error log " + std::string(kErrorLogPath) +
-                       " cannot be written: " + std::to_string(error.Number()) + " " +
-                       error.Description();
-    std::cerr << "KALDump: " << win::AnsiToUtf8(text) << std::endl;
-    if (auto machine = plat::ThisMachine()) machine->Record("export", win::AnsiToUtf8(text));
+    Tell("the error log " + std::string(kErrorLogPath) +
+         " cannot be written: " + std::to_string(error.Number()) + " " + error.Description());
 }
 
 bool ExportEngine::Step(std::string_view place, const std::function<void()>& step) {

@@ -1,12 +1,11 @@
 #include "kaldump/engine/form1.h"
 
-#include <iostream>
 #include <utility>
 
 #include "kaldump/engine/command_line.h"
 #include "platform/automation/vb.h"
-#include "platform/base/codepage.h"
-#include "platform/machine/machine.h"
+#include "platform/base/winpath.h"
+#include "platform/system/system.h"
 #include "platform/ui/common_dialog.h"
 #include "platform/ui/control.h"
 #include "shell/common/access_contract.h"
@@ -27,15 +26,27 @@ constexpr int kMaxArgs = 10;
 constexpr LONG kSaveFlags = win::cdlOFNNoReadOnlyReturn | win::cdlOFNOverwritePrompt;
 const plat::ui::Font kWindowFont{"MS PGothic", 12, 128};  // Shift-JIS
 
-// The start has no failure handling of its own; a failure there is told and the run goes on.
-void ReportStartFailure(std::string_view what, const vb::Error& error) {
-    std::string text = std::string(what) + ": " + std::to_string(error.Number()) + " " +
-                       win::AnsiToUtf8(error.Description());
-    std::cerr << "KALDump: " << text << std::endl;
-    if (auto machine = plat::ThisMachine()) machine->Record("export", text);
+constexpr int kWrittenWhole = 0;
+constexpr int kNotWritten = 1;
+constexpr int kStepsFailed = 2;
+constexpr win::DWORD kPathRoom = 260;
+
+// The error log by its full name, where the person at the terminal finds it.
+std::string ErrorLogName() {
+    char cwd[kPathRoom] = {};
+    win::GetCurrentDirectory(sizeof cwd, cwd);
+    win::WindowsPath log;
+    if (!win::ResolveWindowsPath(kErrorLogPath, cwd, log)) return std::string(kErrorLogPath);
+    return win::WindowsPathText(log);
 }
 
 }  // namespace
+
+// The start has no failure handling of its own; a failure there is told and the run goes on.
+void Form1::ReportStartFailure(std::string_view what, const vb::Error& error) {
+    startFailed_ = true;
+    Tell(std::string(what) + ": " + std::to_string(error.Number()) + " " + error.Description());
+}
 
 Form1::Form1(std::string commandLine, std::span<const SectionWriter> sections)
     : Form("Form1", 4305, 1710), commandLine_(std::move(commandLine)), sections_(sections) {
@@ -107,6 +118,7 @@ void Form1::OnLoad() {
     }
     state.OutputPath = dialog->FileName();
     if (engine_.CreateOutputFile() == 0) {
+        exitStatus_ = kNotWritten;
         Unload();
         return;
     }
@@ -121,6 +133,12 @@ void Form1::OnLoad() {
         if (section.write) engine_.Step(section.place, [&] { section.write(engine_); });
     }
     onError([&] { FinishExport(); });
+
+    // A failure the log holds is named on the terminal too; one the run could not log (at the
+    // start, or with a log that cannot be written) was told when it happened.
+    if (state.LoggedFailures > 0 && state.LogCreated)
+        Tell("steps of the export failed; see the error log " + ErrorLogName());
+    exitStatus_ = startFailed_ || state.LoggedFailures > 0 ? kStepsFailed : kWrittenWhole;
 }
 
 void Form1::FinishExport() {

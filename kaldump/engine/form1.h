@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "kaldump/engine/export_engine.h"
 #include "platform/ui/controls.h"
@@ -17,6 +18,10 @@ class Form1 : public plat::ui::Form {
 
     ExportEngine& Engine() { return engine_; }
 
+    // What the run came to, as the program's exit status: 0 the export was written whole or
+    // the user cancelled, 1 no export file was written, 2 it was written but steps failed.
+    int ExitStatus() const { return exitStatus_; }
+
   protected:
     void Design() override;
     void OnLoad() override;  // Form_Load: the run
@@ -25,6 +30,10 @@ class Form1 : public plat::ui::Form {
     void ReadConnectionName();
     void FinishExport();
     void Command1_Click();
+    void ReportStartFailure(std::string_view what, const win::vb::Error& error);
+
+    int exitStatus_ = 0;
+    bool startFailed_ = false;
 
     std::string commandLine_;
     std::span<const SectionWriter> sections_;

@@ -9,5 +9,5 @@ int main() {
     kal::dump::Form1 form(win::GetCommandLine(), kal::dump::ExportSections());
     form.Load();
     plat::ui::RunMessageLoop();
-    return 0;
+    return form.ExitStatus();
 }

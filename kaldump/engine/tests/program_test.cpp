@@ -44,18 +44,52 @@ class ProgramTest : public kal::dump::testing::DumpFixture {
     }
 };
 
-TEST_F(ProgramTest, ExportsUntilOkIsPressed) {
+// A machine this small has no classes to read: its steps fail, and the status says so.
+TEST_F(ProgramTest, ExportsUntilOkIsPressedAndNamesTheErrorLog) {
     auto machine = AddMachine("NB01");
-    EXPECT_EQ(RunProgram(machine, "", "save\nform click Command1\n"), 0u);
+    EXPECT_EQ(RunProgram(machine, "", "save\nform click Command1\n"), 2u);
     // The sections' own tests check their lines; here the file starts with the first one.
     EXPECT_TRUE(Bytes(C(machine, "localhost.txt")).starts_with("Management Information\r\n"));
+    EXPECT_FALSE(kal::dump::testing::ReadLog(machine).empty());
     EXPECT_EQ(machine->Journal("form"),
               (std::vector<std::string>{"KALDump | shown", "KALDump | click Command1"}));
+    EXPECT_EQ(machine->Journal("export"),
+              std::vector<std::string>{"steps of the export failed; see the error log "
+                                       "C:\\KALDump.Log"});
+}
+
+TEST_F(ProgramTest, TheExitStatusOnTheSampleNotebook) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool spoilRegistry;
+        win::DWORD status;
+        bool exported;
+        bool logged;
+    } cases[] = {
+        {"whole", "save\nform click Command1\n", false, 0, true, false},
+        {"cancelled", "cancel\n", false, 0, false, false},
+        // Nothing to name the file by and no texts: written, but not whole.
+        {"registry unreadable", "save\nform click Command1\n", true, 2, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto machine = net_.CopyMachine(plat::testing::BinPath("..") / "network" / "NB-SALES01",
+                                        "NB" + std::to_string(++n));
+        net_.UseMachine(machine->Name());
+        if (c.spoilRegistry)
+            std::ofstream(machine->Folder() / "registry/HKLM.reg", std::ios::app) << "spoilt\n";
+        EXPECT_EQ(RunProgram(machine, "", c.script), c.status);
+        const char* file = c.spoilRegistry ? ".txt" : "localhost.txt";
+        EXPECT_EQ(fs::exists(C(machine, file)), c.exported);
+        EXPECT_EQ(fs::exists(C(machine, "KALDump.Log")), c.logged);
+    }
 }
 
 TEST_F(ProgramTest, AQuotedMachineNameKeepsItsQuotesAndItsFileCannotBeCreated) {
     auto machine = AddMachine("NB01");
-    EXPECT_EQ(RunProgram(machine, " \"NB 01\"", "save\n"), 0u);
+    EXPECT_EQ(RunProgram(machine, " \"NB 01\"", "save\n"), 1u);
     EXPECT_EQ(
         machine->Journal("dialog"),
         std::vector<std::string>{"Save As | C:\\\"NB.txt | Text Files (*.txt)|*.txt|All Files "
