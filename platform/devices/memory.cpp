@@ -159,8 +159,9 @@ bool ReadPhysicalMemory(const Machine& machine, std::uint64_t address,
     std::fill(out.begin(), out.end(), std::uint8_t{0});
     std::uint64_t end = address + out.size();
     for (const auto& region : image->regions) {
-        if (region.End() <= address || region.start >= end) continue;
         std::uint64_t from = std::max(address, region.start), to = std::min(end, region.End());
+        // An empty region or an empty read has no bytes to copy and may have no buffer either.
+        if (from >= to) continue;
         std::memcpy(out.data() + (from - address), region.bytes.data() + (from - region.start),
                     to - from);
     }

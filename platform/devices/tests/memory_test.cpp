@@ -41,6 +41,29 @@ TEST(PhysicalMemory, RegionsFromBinaryAndHexFilesOverUndeclaredZeroes) {
     EXPECT_EQ(Read(*m, 0x1FFFFF, 1), (std::vector<std::uint8_t>{0}));
 }
 
+// An empty region file and a read of no bytes copy nothing, from nowhere or into nowhere.
+TEST(PhysicalMemory, EmptyRegionsAndEmptyReads) {
+    plat::testing::ScratchNetwork net;
+    auto m = net.AddMachine("NB");
+    m->SetSetting("devices", "readmem", "present");
+    net.WriteFile(m, "memory/F0000.bin", "");
+    net.WriteFile(m, "memory/F0004.hex", "; nothing but a comment\n");
+    net.WriteFile(m, "memory/F0008.bin", "ab");
+    EXPECT_EQ(Read(*m, 0xEFFFF, 12),
+              std::vector<std::uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 0}));
+    EXPECT_TRUE(ReadPhysicalMemory(*m, 0xF0009, {}));
+
+    net.UseMachine("NB");
+    win::HANDLE h = win::CreateFile("\\\\.\\readmem", win::GENERIC_READ, 0, nullptr,
+                                    win::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+    std::uint32_t in[2] = {0xF0009, 0};
+    win::DWORD bytes = 77;
+    EXPECT_EQ(win::DeviceIoControl(h, 0xB000EC00, in, 8, nullptr, 0, &bytes, nullptr), win::TRUE);
+    EXPECT_EQ(bytes, 0u);
+    win::CloseHandle(h);
+}
+
 TEST(PhysicalMemory, MalformedImagesAreRefused) {
     struct Case {
         const char* file;
