@@ -52,6 +52,13 @@ Firmware Parse(const fs::path& file) {
                             ": expected a number up to " + std::to_string(max));
         return static_cast<DWORD>(*n);
     };
+    // One number spelt two ways ("0x111" and "273") is still a key given twice.
+    auto once = [&](const auto& map, const auto& at, std::string_view section,
+                    const std::string& key) {
+        if (map.count(at))
+            throw LoadError(file.string() + ": [" + std::string(section) + "] " + key +
+                            ": already given");
+    };
     for (const auto& [key, value] : ini.Section("firmware")) {
         if (win::EqualsNoCase(key, "open"))
             fw.openStatus = number(value, key, 0xFF);
@@ -74,10 +81,12 @@ Firmware Parse(const fs::path& file) {
                      : static_cast<int>(number(key.substr(colon + 1), key, 0xFFFF));
         DWORD ah = number(value, key, 0xFF);
         if (ah == 0) throw LoadError(file.string() + ": [refuse] " + key + ": a refusal is not 0");
+        once(fw.refusals, std::pair{code, bx}, "refuse", key);
         fw.refusals[{code, bx}] = ah;
     }
     for (const auto& [key, value] : ini.Section("registers")) {
         DWORD reg = number(key, key, 0xFFFF);
+        once(fw.registers, reg, "registers", key);
         std::array<DWORD, 4> words{};
         std::size_t count = 0, from = 0;
         while (from <= value.size()) {
@@ -91,8 +100,11 @@ Firmware Parse(const fs::path& file) {
         fw.registers[reg] = words;
         fw.registerKeys[reg] = key;
     }
-    for (const auto& [key, value] : ini.Section("values"))
-        fw.values[number(key, key, 0xFFFF)] = number(value, key, 0xFFFFFFFF);
+    for (const auto& [key, value] : ini.Section("values")) {
+        DWORD bx = number(key, key, 0xFFFF);
+        once(fw.values, bx, "values", key);
+        fw.values[bx] = number(value, key, 0xFFFFFFFF);
+    }
     return fw;
 }
 
@@ -139,7 +151,7 @@ void StoreRegister(const Machine& machine, const Firmware& fw, DWORD reg, DWORD 
     char text[64];
     std::snprintf(text, sizeof text, "0x%X, 0x%X, 0x%X, 0x%X", words[0], words[1], words[2],
                   words[3]);
-    ini.Set("registers", fw.registerKeys.at(reg), text);
+    if (!ini.Set("registers", fw.registerKeys.at(reg), text)) return;
     fs::path tmp = file;
     tmp += ".tmp";
     {

@@ -77,7 +77,8 @@ std::string EscapeJournal(std::string_view text) {
 
 // ---- IniFile ----
 
-IniFile IniFile::Parse(std::string_view text, const std::string& fileName) {
+IniFile IniFile::Parse(std::string_view text, const std::string& fileName,
+                       std::span<const std::string_view> lists) {
     IniFile ini;
     std::string section;
     std::size_t lineNo = 0;
@@ -113,15 +114,24 @@ IniFile IniFile::Parse(std::string_view text, const std::string& fileName) {
             }
         }
         if (key.empty()) throw LoadError(fileName + ":" + std::to_string(lineNo) + ": empty key");
+        // A second entry would leave the reader and the writer at odds over which one counts.
+        bool list = std::any_of(lists.begin(), lists.end(),
+                                [&](std::string_view l) { return win::EqualsNoCase(l, section); });
+        auto earlier = std::find_if(ini.entries_.begin(), ini.entries_.end(), [&](const Entry& e) {
+            return win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key);
+        });
+        if (!list && earlier != ini.entries_.end())
+            throw LoadError(fileName + ":" + std::to_string(lineNo) + ": [" + section + "] " + key +
+                            " is already set on line " + std::to_string(earlier->line));
         ini.entries_.push_back({section, key, value, lineNo});
     }
     return ini;
 }
 
-IniFile IniFile::Load(const fs::path& file) {
+IniFile IniFile::Load(const fs::path& file, std::span<const std::string_view> lists) {
     bool exists = false;
     std::string text = ReadFile(file, exists);
-    return exists ? Parse(text, file.string()) : IniFile{};
+    return exists ? Parse(text, file.string(), lists) : IniFile{};
 }
 
 std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
@@ -140,12 +150,28 @@ std::vector<std::pair<std::string, std::string>> IniFile::Section(std::string_vi
     return out;
 }
 
-void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-    for (auto& e : entries_) {
-        if (win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key)) {
-            e.value = value;
-            return;
-        }
+bool IniFile::Holds(std::string_view section, std::string_view key, std::string_view value) {
+    IniFile one;
+    one.sections_.emplace_back(section);
+    one.entries_.push_back({std::string(section), std::string(key), std::string(value)});
+    try {
+        IniFile back = Parse(one.Text(), "");
+        return back.entries_.size() == 1 && back.entries_[0].section == section &&
+               back.entries_[0].key == key && back.entries_[0].value == value;
+    } catch (const LoadError&) {
+        return false;
+    }
+}
+
+bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!Holds(section, key, value)) return false;
+    // The last entry: the one Get reads.
+    auto same = std::find_if(entries_.rbegin(), entries_.rend(), [&](const Entry& e) {
+        return win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key);
+    });
+    if (same != entries_.rend()) {
+        same->value = value;
+        return true;
     }
     if (std::none_of(sections_.begin(), sections_.end(),
                      [&](const std::string& s) { return win::EqualsNoCase(s, section); }))
@@ -154,6 +180,12 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     auto at = std::find_if(entries_.rbegin(), entries_.rend(),
                            [&](const Entry& e) { return win::EqualsNoCase(e.section, section); });
     entries_.insert(at.base(), Entry{std::string(section), std::string(key), std::string(value)});
+    return true;
+}
+
+void IniFile::Remove(std::string_view section) {
+    std::erase_if(sections_, [&](const std::string& s) { return win::EqualsNoCase(s, section); });
+    std::erase_if(entries_, [&](const Entry& e) { return win::EqualsNoCase(e.section, section); });
 }
 
 void IniFile::Check(std::string_view section,
@@ -183,6 +215,9 @@ std::string IniFile::Text() const {
 // ---- Machine ----
 
 namespace {
+
+// Sections of machine.ini that are lists: a key stands once a line, as often as needed.
+constexpr std::string_view kListSections[] = {"display", "windows"};
 
 // The faults a machine is told to simulate: a value no facility understands is refused here,
 // with its line, rather than read as the widest or the narrowest fault.
@@ -245,7 +280,7 @@ void Machine::Reload() const {
     // settings last read stay in force until it is mended.
     state_->stamp = now;
     state_->loaded = true;
-    IniFile ini = IniFile::Load(file);
+    IniFile ini = IniFile::Load(file, kListSections);
     CheckFaults(ini, file.string());
     win::OsKind os = win::OsKind::WinXP;
     if (auto name = ini.Get("identity", "os")) {
@@ -314,8 +349,10 @@ bool Machine::Flag(std::string_view section, std::string_view key) const {
 
 void Machine::SetSetting(std::string_view section, std::string_view key, std::string_view value) {
     fs::path file = folder_ / "machine.ini";
-    IniFile ini = IniFile::Load(file);
-    ini.Set(section, key, value);
+    IniFile ini = IniFile::Load(file, kListSections);
+    if (!ini.Set(section, key, value))
+        throw std::invalid_argument(file.string() + " cannot hold [" + std::string(section) + "] " +
+                                    std::string(key) + " = " + std::string(value) + " as given");
     fs::path tmp = file;
     tmp += ".tmp";
     {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,17 +29,26 @@ class LoadError : public std::runtime_error {
 void ReportOnce(const LoadError& e);
 
 // A small INI file: [section] and key = value lines, ';' or '#' comments. Keys and sections
-// compare without regard to case; a key may repeat (Get gives the last value, Section every
-// entry in order).
+// compare without regard to case. A key stands once in its section, except in the sections a
+// caller names as lists (lines in order, a key repeated): Get gives the last value and Set
+// changes it; Section gives every entry in order.
 class IniFile {
   public:
-    static IniFile Parse(std::string_view text, const std::string& fileName);  // throws LoadError
-    static IniFile Load(const fs::path& file);  // a missing file is an empty one
+    // Throws LoadError naming the file and line of a malformed line or of a key set twice in a
+    // section that is not one of `lists`.
+    static IniFile Parse(std::string_view text, const std::string& fileName,
+                         std::span<const std::string_view> lists = {});
+    static IniFile Load(const fs::path& file,
+                        std::span<const std::string_view> lists = {});  // missing: empty
 
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
     std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
 
-    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Whether Text() writes the section, key and value so that they read back as given.
+    static bool Holds(std::string_view section, std::string_view key, std::string_view value);
+    // False, with nothing changed, when the file cannot hold them (see Holds).
+    [[nodiscard]] bool Set(std::string_view section, std::string_view key, std::string_view value);
+    void Remove(std::string_view section);
     std::string Text() const;
 
     // Throws LoadError naming `fileName` and the line of the first entry of `section` whose
@@ -79,7 +89,8 @@ class Machine {
     std::optional<std::string> Setting(std::string_view section, std::string_view key) const;
     std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
     bool Flag(std::string_view section, std::string_view key) const;  // yes/true/on/1
-    // Writes one setting back to machine.ini (tests and tools).
+    // Writes one setting back to machine.ini (tests and tools); throws std::invalid_argument
+    // for one the file cannot hold (IniFile::Holds).
     void SetSetting(std::string_view section, std::string_view key, std::string_view value);
 
     // A file of the machine's own data ("registry/HKLM.reg").

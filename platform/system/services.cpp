@@ -79,33 +79,13 @@ std::optional<plat::IniFile> Load(const plat::Machine& m) {
     }
 }
 
-// The file's text without the block of one section (the INI reader keeps no way to drop one).
-std::string WithoutSection(const std::string& text, std::string_view section) {
-    std::string out;
-    bool skipping = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string_view line(text.data() + pos, end - pos);
-        if (line.starts_with("[")) {
-            std::string_view header = line.substr(1, line.find(']') - 1);
-            skipping = EqualsNoCase(header, section);
-        }
-        if (!skipping) out += line;
-        pos = end;
-    }
-    return out;
-}
-
-bool Save(const plat::Machine& m, const plat::IniFile& ini, std::string_view without = {}) {
+bool Save(const plat::Machine& m, const plat::IniFile& ini) {
     plat::fs::path file = m.DataPath(kServicesFile);
     plat::fs::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "; Services of this machine (platform/system/README.md).\n"
-            << (without.empty() ? ini.Text() : WithoutSection(ini.Text(), without));
+        out << "; Services of this machine (platform/system/README.md).\n" << ini.Text();
         if (!out) return false;
     }
     std::error_code ec;
@@ -211,27 +191,33 @@ SC_HANDLE CreateService(SC_HANDLE managerHandle, const char* serviceName, const 
     auto type = TextOf(kTypes, serviceType);
     auto start = TextOf(kStarts, startType);
     auto errors = TextOf(kErrorControls, errorControl);
-    std::string_view name = serviceName ? serviceName : "";
-    if (name.empty() || name.find_first_of("/\\[]") != std::string_view::npos || !type || !start ||
-        !errors || !binaryPathName || !*binaryPathName || !OneLine(serviceName) ||
+    std::string section = serviceName ? serviceName : "";
+    // A name the file cannot hold as its section header could never be opened again.
+    if (section.find_first_of("/\\[]") != std::string::npos || !OneLine(serviceName) ||
+        !plat::IniFile::Holds(section, "state", "stopped"))
+        return Fail(ERROR_INVALID_NAME), nullptr;
+    if (!type || !start || !errors || !binaryPathName || !*binaryPathName ||
         !OneLine(displayName) || !OneLine(binaryPathName) || !OneLine(serviceStartName))
         return Fail(ERROR_INVALID_PARAMETER), nullptr;
-    for (const char* p = dependencies; p && *p; p += std::string_view(p).size() + 1)
-        if (!OneLine(p)) return Fail(ERROR_INVALID_PARAMETER), nullptr;
+    for (const char* p = dependencies; p && *p; p += std::string_view(p).size() + 1) {
+        // A '/' would split the name in two when the list is read.
+        if (!OneLine(p) || std::string_view(p).find('/') != std::string_view::npos)
+            return Fail(ERROR_INVALID_PARAMETER), nullptr;
+    }
     std::lock_guard lock(gMutex);
     auto ini = Load(*manager->machine);
     if (!ini) return Fail(ERROR_DATABASE_DOES_NOT_EXIST), nullptr;
-    if (!ini->Section(name).empty()) return Fail(ERROR_SERVICE_EXISTS), nullptr;
-    std::string section(name);
-    ini->Set(section, "display", displayName && *displayName ? displayName : section);
-    ini->Set(section, "type", *type);
-    ini->Set(section, "start", *start);
-    ini->Set(section, "error", *errors);
-    ini->Set(section, "path", binaryPathName);
-    ini->Set(section, "dependencies", Dependencies(dependencies));
-    ini->Set(section, "account",
-             serviceStartName && *serviceStartName ? serviceStartName : "LocalSystem");
-    ini->Set(section, "state", "stopped");
+    if (!ini->Section(section).empty()) return Fail(ERROR_SERVICE_EXISTS), nullptr;
+    // Each value must read back as given: what the file cannot hold is refused, not altered.
+    bool held =
+        ini->Set(section, "display", displayName && *displayName ? displayName : section) &&
+        ini->Set(section, "type", *type) && ini->Set(section, "start", *start) &&
+        ini->Set(section, "error", *errors) && ini->Set(section, "path", binaryPathName) &&
+        ini->Set(section, "dependencies", Dependencies(dependencies)) &&
+        ini->Set(section, "account",
+                 serviceStartName && *serviceStartName ? serviceStartName : "LocalSystem") &&
+        ini->Set(section, "state", "stopped");
+    if (!held) return Fail(ERROR_INVALID_PARAMETER), nullptr;
     if (!Save(*manager->machine, *ini)) return Fail(ERROR_ACCESS_DENIED), nullptr;
     manager->machine->Record("service", "create " + section);
     if (tagId) *tagId = 0;
@@ -271,8 +257,8 @@ BOOL StartService(SC_HANDLE handle, DWORD, const char**) {
         unsigned long code = std::strtoul(refused->c_str(), nullptr, 0);
         return Fail(code ? static_cast<LONG>(code) : ERROR_SERVICE_REQUEST_TIMEOUT);
     }
-    ini.Set(service->name, "state", "running");
-    if (!Save(m, ini)) return Fail(ERROR_ACCESS_DENIED);
+    if (!ini.Set(service->name, "state", "running") || !Save(m, ini))
+        return Fail(ERROR_ACCESS_DENIED);
     m.Record("service", "start " + service->name);
     return TRUE;
 }
@@ -292,9 +278,10 @@ BOOL ControlService(SC_HANDLE handle, DWORD control, SERVICE_STATUS* status) {
         std::string behaviour = ini.Get(service->name, "stop").value_or("normal");
         if (state != SERVICE_RUNNING || EqualsNoCase(behaviour, "refuse"))
             return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
-        ini.Set(service->name, "state",
-                EqualsNoCase(behaviour, "hang") ? "stop-pending" : "stopped");
-        if (!Save(m, ini)) return Fail(ERROR_ACCESS_DENIED);
+        if (!ini.Set(service->name, "state",
+                     EqualsNoCase(behaviour, "hang") ? "stop-pending" : "stopped") ||
+            !Save(m, ini))
+            return Fail(ERROR_ACCESS_DENIED);
         m.Record("service", "stop " + service->name);
     }
     FillStatus(ini, service->name, status);
@@ -315,7 +302,8 @@ BOOL DeleteService(SC_HANDLE handle) {
     auto opened = OpenFor(handle, DELETE);
     if (!opened) return FALSE;
     auto& [service, ini] = *opened;
-    if (!Save(*service->machine, ini, service->name)) return Fail(ERROR_ACCESS_DENIED);
+    ini.Remove(service->name);
+    if (!Save(*service->machine, ini)) return Fail(ERROR_ACCESS_DENIED);
     service->machine->Record("service", "delete " + service->name);
     return TRUE;
 }

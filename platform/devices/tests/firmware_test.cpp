@@ -96,6 +96,22 @@ TEST_F(Firmware, DeclaredRefusals) {
     EXPECT_EQ(Call({0xFE00, 0x70}).eax, 0x8400u);
 }
 
+// A register or value given twice, under one spelling or two, refuses the file: a write would
+// go to one entry and the read come from the other.
+TEST_F(Firmware, AKeyGivenTwiceRefusesTheFile) {
+    for (const char* text :
+         {"[registers]\n0x111 = 1\n0x111 = 2\n", "[registers]\n0x111 = 1\n273 = 2\n",
+          "[values]\n0x11 = 1\n0X11 = 2\n", "[refuse]\n0xF300 = 0x83\n62208 = 0x84\n",
+          "[firmware]\nopen = 0\nOpen = 1\n"}) {
+        net_.WriteFile(m_, "devices/firmware.ini", text);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Call({0xF400, 0x111, 55}).eax, 0x8600u) << text;
+        EXPECT_EQ(Call({0xF300, 0x111}).eax, 0x8600u) << text;
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("firmware.ini"), std::string::npos)
+            << text;
+    }
+}
+
 TEST_F(Firmware, GrumetaxAddsItsStatusAndServesTheFirmwareBlocks) {
     HANDLE h = CreateFile("\\\\.\\GRUMETAX", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);

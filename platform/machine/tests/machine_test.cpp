@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/base/guid.h"
@@ -33,6 +37,9 @@ TEST(Machine, MachineIniIsCheckedAndNamesTheBadLine) {
         {"[wmi.fail]\nWin32_Processor = after lots\n", "machine.ini:2: \"after lots\" is not"},
         {"[wmi.fail]\nWin32_Processor = 2\n", "machine.ini:2:"},
         {"[wmi.fail]\nKalvorn_HWCheck.KVOSupport = maybe\n", "machine.ini:2:"},
+        // A setting given twice: a change would go to one entry and be read from the other.
+        {"[identity]\nos = XP\ndomain = A\n[network]\n[identity]\nDOMAIN = B\n",
+         "machine.ini:6: [identity] DOMAIN is already set on line 3"},
     };
     for (const auto& c : cases) {
         std::filesystem::create_directories(net.Root() / "BAD");
@@ -57,6 +64,59 @@ TEST(Machine, FaultsInTheirOwnFormsAndAnEmptySectionNameLoadAfterARewrite) {
     again->SetSetting("identity", "domain", "LAB");
     EXPECT_NO_THROW(plat::Machine::Open(m->Folder()));
     EXPECT_EQ(plat::Machine::Open(m->Folder())->Setting("wmi.fail", "Win32_Processor"), "after 2");
+}
+
+// Sections that are lists keep their repeated keys; a change goes to the entry that is read.
+TEST(Machine, ListSectionsRepeatTheirKeys) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    net.WriteFile(m, "machine.ini",
+                  "[identity]\nos = XP\n[windows]\nminimized = A\nminimized = B\n"
+                  "[display]\nadapter = attached | X | Y | Z\nmonitor = active | M | N | O\n"
+                  "monitor = active | P | Q | R\n");
+    auto again = plat::Machine::Open(m->Folder());
+    EXPECT_EQ(again->Section("display").size(), 3u);
+    again->SetSetting("windows", "minimized", "C");
+    EXPECT_EQ(again->Setting("windows", "minimized"), "C");
+    EXPECT_EQ(again->Section("windows"), (std::vector<std::pair<std::string, std::string>>{
+                                             {"minimized", "A"}, {"minimized", "C"}}));
+}
+
+// What SetSetting writes reads back byte for byte; what the file cannot hold is refused and the
+// file left as it was.
+TEST(Machine, SettingsReadBackAsWrittenOrAreRefused) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC");
+    struct Case {
+        const char *section, *key, *value;
+        bool held;
+    } cases[] = {
+        {"environment", "Apps", "D:\\Apps;2", true},
+        {"environment", "Apps", "\"D:\\My Apps\" ;x", false},  // a comment after a blank
+        {"environment", "Apps", "D:\\Apps #2", false},
+        {"environment", "Apps", " D:\\Apps", false},
+        {"environment", "Apps", "D:\\Apps\t", false},
+        {"environment", "Apps", "x\nos = 95", false},
+        {"environment", "Apps", ";x", true},
+        {"environment", "Apps", "", true},
+        {"environment", "A = B", "x", false},
+        {"environment", " Apps", "x", false},
+        {"environment", ";Apps", "x", false},
+        {"", "Apps", "x", false},
+        {"environment ", "Apps", "x", false},
+        {"a]b", "c", "d", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "|" + c.key + "|" + c.value);
+        m->SetSetting("environment", "Apps", "before");
+        if (c.held) {
+            m->SetSetting(c.section, c.key, c.value);
+            EXPECT_EQ(plat::Machine::Open(m->Folder())->Setting(c.section, c.key), c.value);
+        } else {
+            EXPECT_THROW(m->SetSetting(c.section, c.key, c.value), std::invalid_argument);
+            EXPECT_EQ(plat::Machine::Open(m->Folder())->Setting("environment", "Apps"), "before");
+        }
+    }
 }
 
 TEST(Machine, AMachineIniSpoiltLaterIsReportedOnceAndTheLastSettingsStay) {
