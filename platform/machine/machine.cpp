@@ -80,6 +80,12 @@ std::string EscapeJournal(std::string_view text) {
 IniFile IniFile::Parse(std::string_view text, const std::string& fileName,
                        std::span<const std::string_view> lists) {
     IniFile ini;
+    auto noCase = [](const std::pair<std::string, std::string>& a,
+                     const std::pair<std::string, std::string>& b) {
+        int bySection = win::CompareNoCase(a.first, b.first);
+        return bySection != 0 ? bySection < 0 : win::CompareNoCase(a.second, b.second) < 0;
+    };
+    std::map<std::pair<std::string, std::string>, std::size_t, decltype(noCase)> firstLines(noCase);
     std::string section;
     std::size_t lineNo = 0;
     std::size_t pos = 0;
@@ -117,12 +123,12 @@ IniFile IniFile::Parse(std::string_view text, const std::string& fileName,
         // A second entry would leave the reader and the writer at odds over which one counts.
         bool list = std::any_of(lists.begin(), lists.end(),
                                 [&](std::string_view l) { return win::EqualsNoCase(l, section); });
-        auto earlier = std::find_if(ini.entries_.begin(), ini.entries_.end(), [&](const Entry& e) {
-            return win::EqualsNoCase(e.section, section) && win::EqualsNoCase(e.key, key);
-        });
-        if (!list && earlier != ini.entries_.end())
-            throw LoadError(fileName + ":" + std::to_string(lineNo) + ": [" + section + "] " + key +
-                            " is already set on line " + std::to_string(earlier->line));
+        if (!list) {
+            auto [earlier, first] = firstLines.emplace(std::pair{section, key}, lineNo);
+            if (!first)
+                throw LoadError(fileName + ":" + std::to_string(lineNo) + ": [" + section + "] " +
+                                key + " is already set on line " + std::to_string(earlier->second));
+        }
         ini.entries_.push_back({section, key, value, lineNo});
     }
     return ini;
