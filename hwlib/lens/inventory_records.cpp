@@ -13,7 +13,6 @@ using namespace win;
 namespace {
 
 constexpr ULONG kDiskBatch = 10;
-constexpr std::int32_t kFixedDisk = 3;
 constexpr std::int32_t kCdromKind = 8;
 constexpr std::int32_t kUnreadLogicalUnit = 65535;
 

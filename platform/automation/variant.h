@@ -73,7 +73,7 @@ class SafeArray {
     // LBound and UBound of dimension `dim` (1-based, as in Visual Basic); error 9 outside.
     LONG LBound(UINT dim = 1) const;
     LONG UBound(UINT dim = 1) const;
-    std::size_t Count() const { return items_.size(); }
+    std::size_t Count() const;
 
     // The element at the given indices; Visual Basic's error 9 "Subscript out of range" when an
     // index lies outside its dimension or the number of indices is wrong.
@@ -195,5 +195,8 @@ class Variant {
                  DateValue, ErrorValue, ArrayBox, Object, RefSlot>
         v_;
 };
+
+// Defined once Variant is complete: clang instantiates the vector's members where they are used.
+inline std::size_t SafeArray::Count() const { return items_.size(); }
 
 }  // namespace win

@@ -29,7 +29,6 @@ constexpr DWORD kWordRead = 0x70;
 constexpr DWORD kBexodCall = 0x222880;
 constexpr DWORD kGrumetaxCall = 0x88002218;
 constexpr DWORD kGrumetaxData = 0x8800220C;
-constexpr DWORD kLaptopPercent = 0x222008;
 
 struct Firmware {
     bool present = false;
