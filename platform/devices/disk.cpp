@@ -287,26 +287,29 @@ IoReply SmartRequest(const IoRequest& q) {
 
 }  // namespace
 
-std::map<std::string, std::vector<BYTE>> ReadRecording(const fs::path& file) {
+std::map<std::string, std::vector<BYTE>> ParseRecording(std::span<const BYTE> bytes,
+                                                        const std::string& name) {
     std::map<std::string, std::vector<BYTE>> pages;
-    std::vector<BYTE> bytes = ReadBytes(file);
     std::size_t at = 0;
     while (at < bytes.size()) {
-        if (bytes.size() - at < 8) throw LoadError(file.string() + ": a chunk header cut short");
+        if (bytes.size() - at < 8) throw LoadError(name + ": a chunk header cut short");
         std::string tag(reinterpret_cast<const char*>(bytes.data() + at), 4);
         std::size_t length = std::size_t{bytes[at + 4]} << 24 | std::size_t{bytes[at + 5]} << 16 |
                              std::size_t{bytes[at + 6]} << 8 | std::size_t{bytes[at + 7]};
         at += 8;
-        if (bytes.size() - at < length)
-            throw LoadError(file.string() + ": chunk " + tag + " cut short");
+        if (bytes.size() - at < length) throw LoadError(name + ": chunk " + tag + " cut short");
         bool page = tag == "IDFY" || tag == "SMDT" || tag == "SMTH";
         if (page && length != kSectorSize)
-            throw LoadError(file.string() + ": chunk " + tag + " is not 512 bytes");
-        pages[tag].assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+            throw LoadError(name + ": chunk " + tag + " is not 512 bytes");
+        auto chunk = bytes.subspan(at, length);
+        pages[tag].assign(chunk.begin(), chunk.end());
         at += length;
     }
     return pages;
+}
+
+std::map<std::string, std::vector<BYTE>> ReadRecording(const fs::path& file) {
+    return ParseRecording(ReadBytes(file), file.string());
 }
 
 IoReply PhysicalDriveIo(const IoRequest& q) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,5 +125,8 @@ namespace plat::devices {
 // the data) by tag: IDFY (IDENTIFY DEVICE), SMST (SMART status), SMDT (SMART data page), SMTH
 // (threshold page). Throws LoadError for a chunk cut short or a page that is not 512 bytes.
 std::map<std::string, std::vector<std::uint8_t>> ReadRecording(const fs::path& file);
+// The same from a recording's bytes; `name` names it in the LoadError.
+std::map<std::string, std::vector<std::uint8_t>> ParseRecording(std::span<const std::uint8_t> bytes,
+                                                                const std::string& name);
 
 }  // namespace plat::devices
