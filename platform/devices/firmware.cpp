@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
 #include "platform/devices/io.h"
@@ -25,6 +26,8 @@ using win::DWORD;
 // AH of a refused call: "function not supported", the firmware's answer to what it does not know.
 constexpr DWORD kUnsupported = 0x86;
 constexpr DWORD kWordRead = 0x70;
+// AH of a register set that could not be kept: the register keeps its old value.
+constexpr DWORD kNotStored = 0x85;
 
 constexpr DWORD kBexodCall = 0x222880;
 constexpr DWORD kGrumetaxCall = 0x88002218;
@@ -142,7 +145,7 @@ Firmware Load(const Machine& machine) {
 }
 
 // A register set by the firmware lasts: it is written back to firmware.ini.
-void StoreRegister(const Machine& machine, const Firmware& fw, DWORD reg, DWORD cx) {
+bool StoreRegister(const Machine& machine, const Firmware& fw, DWORD reg, DWORD cx) {
     fs::path file = FirmwareFile(machine);
     IniFile ini = IniFile::Load(file);
     auto words = fw.registers.at(reg);
@@ -150,15 +153,8 @@ void StoreRegister(const Machine& machine, const Firmware& fw, DWORD reg, DWORD 
     char text[64];
     std::snprintf(text, sizeof text, "0x%X, 0x%X, 0x%X, 0x%X", words[0], words[1], words[2],
                   words[3]);
-    if (!ini.Set("registers", fw.registerKeys.at(reg), text)) return;
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << ini.Text();
-    }
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
+    return ini.Set("registers", fw.registerKeys.at(reg), text) &&
+           WriteFileAtomically(file, ini.Text());
 }
 
 DWORD Answer(const Machine& machine, const Firmware& fw, FirmwareRegisters& r) {
@@ -183,8 +179,7 @@ DWORD Answer(const Machine& machine, const Firmware& fw, FirmwareRegisters& r) {
         }
         case 0xF400:
             if (!fw.registers.count(bx)) return kUnsupported;
-            StoreRegister(machine, fw, bx, r.ecx);
-            return 0;
+            return StoreRegister(machine, fw, bx, r.ecx) ? 0 : kNotStored;
         case 0xFE00: {
             if (bx == kWordRead) {
                 std::array<std::uint8_t, 2> word{};

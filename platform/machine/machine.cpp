@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
@@ -359,13 +360,8 @@ void Machine::SetSetting(std::string_view section, std::string_view key, std::st
     if (!ini.Set(section, key, value))
         throw std::invalid_argument(file.string() + " cannot hold [" + std::string(section) + "] " +
                                     std::string(key) + " = " + std::string(value) + " as given");
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << ini.Text();
-    }
-    fs::rename(tmp, file);
+    if (!WriteFileAtomically(file, ini.Text()))
+        throw std::runtime_error(file.string() + " could not be written");
     Reload();
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file_lock.h"
 
@@ -512,19 +513,7 @@ win::LONG Hive::SaveLocked() {
     WriteRootText(*top_, root_, text);
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path tmp = file_;
-    tmp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) return win::ERROR_CANTWRITE;
-    }
-    std::filesystem::rename(tmp, file_, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return win::ERROR_CANTWRITE;
-    }
+    if (!WriteFileAtomically(file_, text)) return win::ERROR_CANTWRITE;
     stamp_ = FileStamp::Of(file_);
     loaded_ = true;
     return win::ERROR_SUCCESS;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/winpath.h"
 #include "platform/machine/machine.h"
 
@@ -80,17 +81,9 @@ std::optional<plat::IniFile> Load(const plat::Machine& m) {
 }
 
 bool Save(const plat::Machine& m, const plat::IniFile& ini) {
-    plat::fs::path file = m.DataPath(kServicesFile);
-    plat::fs::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "; Services of this machine (platform/system/README.md).\n" << ini.Text();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    plat::fs::rename(temp, file, ec);
-    return !ec;
+    return plat::WriteFileAtomically(
+        m.DataPath(kServicesFile),
+        "; Services of this machine (platform/system/README.md).\n" + ini.Text());
 }
 
 BOOL Fail(LONG code) {

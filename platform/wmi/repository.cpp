@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file_lock.h"
 #include "platform/base/file_stamp.h"
@@ -126,20 +127,9 @@ std::string Splice(const std::string& text, std::vector<std::pair<SourceSpan, st
 }
 
 bool WriteAtomically(const fs::path& file, const std::string& text) {
-    fs::path tmp = file;
-    tmp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    if (ec) fs::remove(tmp, ec);
+    bool written = WriteFileAtomically(file, text);
     ++gGeneration;
-    return !ec;
+    return written;
 }
 
 // A namespace file read afresh for a write, under the repository's lock held while it lives.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -81,6 +82,19 @@ TEST_F(Firmware, AnswersTheMakersCallsWithTheStatusInAH) {
         EXPECT_EQ(out.edx, c.edx) << std::hex << c.in.eax;
     }
     // A register set lasts.
+    EXPECT_EQ(Call({0xF400, 0x111, 55}).eax, 0u);
+    EXPECT_EQ(Call({0xF300, 0x111}).ecx, 55u);
+}
+
+// A register set that cannot be written back is refused, not reported done and forgotten.
+TEST_F(Firmware, ARegisterSetThatCannotBeKeptIsRefused) {
+    // A folder where the replacement file would go keeps the file from being rewritten.
+    plat::fs::path blocker = m_->DataPath("devices/firmware.ini");
+    blocker += ".tmp" + std::to_string(::getpid());
+    plat::fs::create_directories(blocker / "x");
+    EXPECT_EQ(Call({0xF400, 0x111, 55}).eax, 0x8500u);
+    EXPECT_EQ(Call({0xF300, 0x111}).ecx, 80u);
+    plat::fs::remove_all(blocker);
     EXPECT_EQ(Call({0xF400, 0x111, 55}).eax, 0u);
     EXPECT_EQ(Call({0xF300, 0x111}).ecx, 55u);
 }
