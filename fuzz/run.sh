@@ -47,6 +47,12 @@ drive)
             devices/PhysicalDrive0/drive.skdump="$f"
     done
     ;;
+vrx | firmware) for m in samples/network/*; do machine "$m" devices/firmware.ini 'memory/*'; done ;;
+services)
+    for f in samples/network/*/services.ini; do
+        for request in fuzz/seeds/services/*; do pack services.ini="$f" create="$request"; done
+    done
+    ;;
 *)
     echo "fuzz/run.sh: no harness fuzz_$name" >&2
     exit 2
