@@ -149,7 +149,7 @@ std::int32_t GetNtTemp(SHORT* temperatures) {
 }
 
 std::int32_t AsciiToScancode(const char* text, BYTE* scanCodes) {
-    if (!text) return 0;
+    if (!text || !scanCodes) return 0;
     for (std::size_t i = 0; text[i]; ++i) {
         auto c = static_cast<unsigned char>(text[i]);
         const Key* found = nullptr;

@@ -15,13 +15,17 @@ struct Edition {
     std::uint64_t scanTo;
     bool rewriteOnStoredTable;  // a search that takes the stored table still rewrites the items
     const char* acpiProbe;      // below the system directory
+    // The scan ends at the machine's physical memory and at a word read whose reply reports an
+    // error in AH, also where the transport counts the call as done (the firmware port).
+    bool boundedByMemory;
 };
 
 #ifdef KAL_FWCALL_PLAIN_NAMES
 inline constexpr Edition kEdition{
-    false, "SOFTWARE\\Intel\\CIMgr\\VRXDATA", 0, 0xFFFFFFF0, true, "\\acpi.sys"};
+    false, "SOFTWARE\\Intel\\CIMgr\\VRXDATA", 0, 0xFFFFFFF0, true, "\\acpi.sys", true};
 #else
-inline constexpr Edition kEdition{true, nullptr, 0xE0000, 0xFFFF0, false, "\\drivers\\acpi.sys"};
+inline constexpr Edition kEdition{true, nullptr, 0xE0000, 0xFFFF0, false, "\\drivers\\acpi.sys",
+                                  false};
 #endif
 
 }  // namespace kal::fwcall

@@ -69,11 +69,11 @@ extern "C" win::BOOL KAL_FWCALL(CloseACPISystemDriver)(HANDLE handle)
 
 std::int32_t KAL_FWCALL(GetACPIAddr)(DWORD itemType, DWORD* itemAddress, void*, HANDLE driver,
                                      HANDLE acpiProbe, DWORD* eventLogFlag) {
-    DWORD address = 0, flag = 0;
-    std::int32_t found = fw::GetACPIAddr(itemType, &address, fw::Handles{driver, acpiProbe}, &flag);
-    if (found && itemAddress) *itemAddress = address;
-    if (eventLogFlag) *eventLogFlag = flag;
-    return found;
+    // The routine writes both as it goes; a caller that passes none gets a scratch value.
+    DWORD scratchAddress = 0, scratchFlag = 0;
+    return fw::GetACPIAddr(itemType, itemAddress ? itemAddress : &scratchAddress,
+                           fw::Handles{driver, acpiProbe},
+                           eventLogFlag ? eventLogFlag : &scratchFlag);
 }
 
 std::int32_t KAL_FWCALL(ReadMemory32)(DWORD address, void* buffer, DWORD length) {

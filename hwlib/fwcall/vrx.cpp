@@ -1,11 +1,13 @@
 #include "hwlib/fwcall/vrx.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "hwlib/common/product_key.h"
 #include "hwlib/common/reg_value.h"
 #include "hwlib/fwcall/edition.h"
 #include "hwlib/fwcall/records.h"
+#include "platform/system/memory_status.h"
 
 namespace kal::fwcall {
 namespace {
@@ -24,11 +26,27 @@ constexpr const char* kItemValues[] = {kOwnerStringAdr, kBattery0Adr, kBattery1A
                                        kTemperatureAdr, kEventLogAdr, kECResetCommandAdr};
 constexpr DWORD kEventLogItem = 4;
 
+// A word read; with `statusCounts` a reply whose AH is not 0 fails it even where the transport
+// counted the call as done.
+bool ReadWordChecked(DWORD address, std::uint16_t& word, const Handles* handles,
+                     bool statusCounts) {
+    FwcallRegisters in{kWordReadCode, kWordReadRegister, 0, address, 0, 0}, out{};
+    if (Call(in, out, handles) != kFwcallDone) return false;
+    if (statusCounts && (out.EAX >> 8 & 0xFF) != 0) return false;
+    word = static_cast<std::uint16_t>(out.ECX & 0xFFFF);
+    return true;
+}
+
+// One word of the address-table search over the caller's handles.
+bool SearchWord(DWORD address, std::uint16_t& word, const Handles& handles) {
+    return ReadWordChecked(address, word, &handles, kEdition.boundedByMemory);
+}
+
 enum class Header { Failed, Invalid, Valid };
 
 // Reads the table's length and adds its words; a length that is not a multiple of 8 fails.
 Header CheckVRXHeader(DWORD address, std::uint16_t& length, const Handles& handles) {
-    if (!ReadWord(address + 4, length, &handles)) return Header::Failed;
+    if (!SearchWord(address + 4, length, handles)) return Header::Failed;
     if (length % 8 != 0) {
         length = 0;
         return Header::Failed;
@@ -36,7 +54,7 @@ Header CheckVRXHeader(DWORD address, std::uint16_t& length, const Handles& handl
     std::uint16_t sum = 0;
     for (DWORD i = 0; i < length / 2u; ++i) {
         std::uint16_t word;
-        if (!ReadWord(address + 2 * i, word, &handles)) return Header::Failed;
+        if (!SearchWord(address + 2 * i, word, handles)) return Header::Failed;
         sum = static_cast<std::uint16_t>(sum + word);
     }
     return sum == 0 ? Header::Valid : Header::Invalid;
@@ -44,8 +62,8 @@ Header CheckVRXHeader(DWORD address, std::uint16_t& length, const Handles& handl
 
 bool ProbeVRXSignature(DWORD address, const Handles& handles) {
     std::uint16_t low, high;
-    return ReadWord(address, low, &handles) && low == kSignatureLow &&
-           ReadWord(address + 2, high, &handles) && high == kSignatureHigh;
+    return SearchWord(address, low, handles) && low == kSignatureLow &&
+           SearchWord(address + 2, high, handles) && high == kSignatureHigh;
 }
 
 // Walks the entries of the table at `address`; with `store`, writes the address of every item of
@@ -58,12 +76,12 @@ int WalkEntries(DWORD address, std::uint16_t length, DWORD itemType, bool store,
     for (int offset = 0; offset < static_cast<int>(length) - 8; offset += 8) {
         DWORD entry = address + 8 + static_cast<DWORD>(offset);
         std::uint16_t type;
-        if (!ReadWord(entry, type, &handles)) return -1;
+        if (!SearchWord(entry, type, handles)) return -1;
         if (type == kEventLogItem) *eventLogFlag = 1;
         if (type == (itemType & 0xFFFF)) {
             std::uint16_t unused, low, high;
-            if (!ReadWord(entry + 2, unused, &handles) || !ReadWord(entry + 4, low, &handles) ||
-                !ReadWord(entry + 6, high, &handles))
+            if (!SearchWord(entry + 2, unused, handles) || !SearchWord(entry + 4, low, handles) ||
+                !SearchWord(entry + 6, high, handles))
                 return -1;
             *itemAddress = static_cast<DWORD>(low) | static_cast<DWORD>(high) << 16;
             matched = true;
@@ -90,7 +108,8 @@ bool ReadAddress(const char* subkey, const char* valueName, DWORD& value) {
             ? common::ReadVersionValue(HKEY_LOCAL_MACHINE, subkey, valueName, &type, data, &size)
             : common::GetRegValue(HKEY_LOCAL_MACHINE, kEdition.fixedKey, valueName, &type, data,
                                   &size);
-    if (failed != 0 || type != REG_DWORD || size != sizeof value) return false;
+    // Any type will do, as long as the value is the four bytes of an address.
+    if (failed != 0 || size != sizeof value) return false;
     std::memcpy(&value, data, sizeof value);
     return true;
 }
@@ -107,10 +126,7 @@ bool WriteAddress(const char* subkey, const char* valueName, DWORD value) {
 }
 
 bool ReadWord(DWORD address, std::uint16_t& word, const Handles* handles) {
-    FwcallRegisters in{kWordReadCode, kWordReadRegister, 0, address, 0, 0}, out{};
-    if (Call(in, out, handles) != kFwcallDone) return false;
-    word = static_cast<std::uint16_t>(out.ECX & 0xFFFF);
-    return true;
+    return ReadWordChecked(address, word, handles, false);
 }
 
 bool ReadMemory32(DWORD address, std::uint8_t* buffer, DWORD length, const Handles* handles) {
@@ -138,13 +154,19 @@ std::int32_t GetACPIAddr(DWORD itemType, DWORD* itemAddress, const Handles& hand
         return found == 1 ? 1 : 0;
     }
     // The scan ends at the first call that fails: past the end of memory the firmware refuses.
-    for (std::uint64_t candidate = kEdition.scanFrom; candidate <= kEdition.scanTo;
-         candidate += 16) {
+    std::uint64_t last = kEdition.scanTo;
+    if (kEdition.boundedByMemory) {
+        MEMORYSTATUS memory{};
+        GlobalMemoryStatus(&memory);
+        if (memory.dwTotalPhys == 0) return 0;
+        last = std::min<std::uint64_t>(last, memory.dwTotalPhys - 1);
+    }
+    for (std::uint64_t candidate = kEdition.scanFrom; candidate <= last; candidate += 16) {
         DWORD address = static_cast<DWORD>(candidate);
         std::uint16_t word;
-        if (!ReadWord(address, word, &handles)) return 0;
+        if (!SearchWord(address, word, handles)) return 0;
         if (word != kSignatureLow) continue;
-        if (!ReadWord(address + 2, word, &handles)) return 0;
+        if (!SearchWord(address + 2, word, handles)) return 0;
         if (word != kSignatureHigh) continue;
         Header header = CheckVRXHeader(address, length, handles);
         if (header == Header::Failed) return 0;

@@ -12,8 +12,8 @@ namespace kal::fwcall {
 inline constexpr const char* kVrxSubkey = "VRX";
 inline constexpr const char* kSmbiosSubkey = "SMBIOS";
 
-// A REG_DWORD address value of this build's key (under `subkey` of the VersionSubkey, or under
-// the fixed key); false when it is missing or not 4 bytes.
+// An address value of this build's key (under `subkey` of the VersionSubkey, or under the fixed
+// key), of any type; false when it is missing or not 4 bytes.
 bool ReadAddress(const char* subkey, const char* valueName, DWORD& value);
 bool WriteAddress(const char* subkey, const char* valueName, DWORD value);
 

@@ -121,6 +121,7 @@ TEST(ScanCodes, FirstMatchingKeyOfTheTable) {
         EXPECT_EQ(std::vector<BYTE>(out.begin(), out.begin() + c.codes.size()), c.codes) << c.text;
         EXPECT_EQ(out[c.codes.size()], 0xEE) << c.text;
     }
+    EXPECT_EQ(QMAsciiToScancode("a", nullptr), 0);
 }
 
 }  // namespace

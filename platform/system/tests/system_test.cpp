@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/registry/registry.h"
+#include "platform/system/memory_status.h"
 #include "platform/system/system.h"
 #include "platform/testing/scratch.h"
 
@@ -150,3 +151,21 @@ TEST(Identity, VersionAndClockComeFromTheMachine) {
 }
 
 }  // namespace
+
+TEST(MemoryStatus, ReportsTheMachinesPhysicalMemory) {
+    struct Case {
+        const char* size;  // [memory] size, or none
+        win::DWORD total;
+    } cases[] = {{nullptr, 0x100000}, {"0x20000000", 0x20000000}, {"0x180000000", 0xFFFFFFFF}};
+    for (const auto& c : cases) {
+        ScratchNetwork net;
+        auto m = net.AddMachine("PC");
+        if (c.size) m->SetSetting("memory", "size", c.size);
+        net.UseMachine("PC");
+        win::MEMORYSTATUS status{};
+        win::GlobalMemoryStatus(&status);
+        EXPECT_EQ(status.dwLength, sizeof status);
+        EXPECT_EQ(status.dwTotalPhys, c.total) << (c.size ? c.size : "default");
+        EXPECT_EQ(status.dwAvailPhys, c.total);
+    }
+}
