@@ -56,9 +56,9 @@ void WalkAndConvert(benchmark::State& state) {
             GetTypeInf(table.data(), static_cast<std::int32_t>(table.size()), type, out.data(), 0,
                        &copied, &count);
             std::uint32_t made = 0;
-            ConvertSMBIOStoMIF(type, out.data(), copied, count, records.data(), 1, &made);
+            ConvertSMBIOStoMIFSized(type, out.data(), copied, count, records.data(), 1, &made);
             if (type == 8)  // the other port kind
-                ConvertSMBIOStoMIF(type, out.data(), copied, count, records.data(), 2, &made);
+                ConvertSMBIOStoMIFSized(type, out.data(), copied, count, records.data(), 2, &made);
             benchmark::DoNotOptimize(records.data());
         }
     }

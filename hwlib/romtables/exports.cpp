@@ -21,9 +21,20 @@ std::int32_t SearchSMBIOS(const std::uint8_t* image, std::uint32_t* address,
     return 0;
 }
 
-std::int32_t ConvertSMBIOStoMIF(std::uint32_t type, const std::uint8_t* structures,
-                                std::uint32_t length, std::uint32_t count, void* records,
-                                std::int32_t portKind, std::uint32_t* recordCount) {
+std::int32_t ConvertSMBIOStoMIFSized(std::uint32_t type, const std::uint8_t* structures,
+                                     std::uint32_t length, std::uint32_t count, void* records,
+                                     std::int32_t portKind, std::uint32_t* recordCount) {
+    if (!recordCount || (!structures && length) || (!records && count)) return 1;
     return rt::ConvertStructures(type, rt::Bytes(structures, length), count, records, portKind,
                                  recordCount);
+}
+
+std::int32_t ConvertSMBIOStoMIF(std::uint32_t type, const std::uint8_t* structures, std::uint32_t,
+                                std::uint32_t count, void* records, std::int32_t portKind,
+                                std::uint32_t* recordCount) {
+    // Nothing is read for a type without records, whose structures need not follow the rule.
+    std::size_t length =
+        structures && rt::MIFRecordSize(type) != 0 ? rt::MeasureStructures(structures, count) : 0;
+    return ConvertSMBIOStoMIFSized(type, structures, static_cast<std::uint32_t>(length), count,
+                                   records, portKind, recordCount);
 }

@@ -30,11 +30,19 @@ KAL_ROMTABLES_API std::int32_t ReadPhysicalMemory(std::uint32_t address, std::ui
 KAL_ROMTABLES_API std::int32_t SearchSMBIOS(const std::uint8_t* image, std::uint32_t* address,
                                             std::uint16_t* length);
 
-// The `count` structures of `type` that GetTypeInf copied, `length` bytes (its `copied`), into
-// records of the type; no read goes past `length`. `portKind` (type 8): 1 serial ports,
-// 2 parallel ports. 0 with the record count; 1 for a type without records (nothing written).
+// The `count` structures of `type` that GetTypeInf copied into records of the type. `unused`
+// is ignored: the structures are read up to the last one's double NUL, so the caller's bytes
+// must hold them whole. `portKind` (type 8): 1 serial ports, 2 parallel ports. 0 with the record
+// count; 1 for a type without records (nothing written).
 KAL_ROMTABLES_API std::int32_t ConvertSMBIOStoMIF(std::uint32_t type,
                                                   const std::uint8_t* structures,
-                                                  std::uint32_t length, std::uint32_t count,
+                                                  std::uint32_t unused, std::uint32_t count,
                                                   void* records, std::int32_t portKind,
                                                   std::uint32_t* recordCount);
+// ConvertSMBIOStoMIF within `length` bytes of structures (GetTypeInf's `copied`): no read goes
+// past them, and a structure they cut off ends the conversion.
+KAL_ROMTABLES_API std::int32_t ConvertSMBIOStoMIFSized(std::uint32_t type,
+                                                       const std::uint8_t* structures,
+                                                       std::uint32_t length, std::uint32_t count,
+                                                       void* records, std::int32_t portKind,
+                                                       std::uint32_t* recordCount);

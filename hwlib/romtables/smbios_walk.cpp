@@ -41,6 +41,13 @@ std::size_t FindNulPair(Bytes b, std::size_t from) {
     return kNone;
 }
 
+// A header whose formatted area lies whole inside the data.
+bool StartsStructure(Bytes b, std::size_t at) {
+    if (at > b.size() || b.size() - at < kHeaderSize) return false;
+    std::size_t formatted = b[at + 1];
+    return formatted >= kHeaderSize && formatted <= b.size() - at;
+}
+
 // Types from 40 up were not defined when the walk's matching rule was fixed; only the
 // inactive type keeps matching.
 bool Matchable(std::uint32_t type) {
@@ -53,7 +60,12 @@ bool Matchable(std::uint32_t type) {
     Bytes rest = table.subspan(pos);
     std::size_t formatted = rest[1];
     if (formatted < kHeaderSize || formatted > rest.size()) return 0;
-    if (rest[0] == 5) return NulWordAt(rest, formatted) ? formatted + 2 : formatted;
+    if (rest[0] == 5) {
+        // Firmware that gives this type a string set would send the walk into its strings; the
+        // type's own rule is kept where a structure really begins after it.
+        std::size_t next = NulWordAt(rest, formatted) ? formatted + 2 : formatted;
+        if (next == rest.size() || StartsStructure(rest, next)) return next;
+    }
     std::size_t pair = FindNulPair(rest, formatted);
     return pair == kNone ? 0 : pair + 2;
 }
@@ -62,6 +74,17 @@ bool Matchable(std::uint32_t type) {
 
 std::size_t GetSMBIOSStructureSize(Bytes table, std::size_t pos) {
     return StructureSize(table, pos);
+}
+
+std::size_t MeasureStructures(const std::uint8_t* structures, std::uint32_t count) {
+    std::size_t pos = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::size_t end = pos + structures[pos + 1];
+        if (structures[pos + 1] < kHeaderSize) break;
+        while (structures[end] != 0 || structures[end + 1] != 0) ++end;
+        pos = end + 2;
+    }
+    return pos;
 }
 
 TypeRuns SMBIOSStructureWalk(Bytes table, std::uint32_t type, std::uint8_t* out) {

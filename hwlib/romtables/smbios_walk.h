@@ -16,9 +16,16 @@ inline constexpr std::uint8_t kEndOfTableType = 127;
 
 // The size of the structure at `pos`: the formatted area and its string set up to and
 // including the closing double NUL (type 5: its formatted area, plus 2 when a NUL word follows
-// it). 0 when the structure is not whole inside `table` (no header, a formatted area or a
-// string set cut off by the end).
+// it, as long as a whole header or the end of the data is found there; otherwise up to its
+// double NUL like the others). 0 when the structure is not whole inside `table` (no header, a
+// formatted area or a string set cut off by the end).
 std::size_t GetSMBIOSStructureSize(Bytes table, std::size_t pos);
+
+// The bytes that `count` structures of a type other than 5, lying one after the other, take up
+// to and including the last one's double NUL: for callers that hand structures without their
+// length. Reads byte by byte and no further than that; a formatted length below a header's
+// ends the measure there.
+std::size_t MeasureStructures(const std::uint8_t* structures, std::uint32_t count);
 
 // Every structure of `type`, in table order, appended to `out`, which holds at least
 // table.size() bytes. The walk ends at the end-of-table structure, at the end of the data or at

@@ -24,17 +24,34 @@ Table Structure(std::uint8_t type, Table formatted,
     return kal::romtables::testing::MakeStructure(type, std::move(formatted), strings);
 }
 
-// Converts and returns the records, the buffer filled with 0xAA beforehand.
+// Converts and returns the records, the buffer filled with 0xAA beforehand. The form that takes
+// no length must make the same records whatever its unused argument holds.
 template <class R>
 std::vector<R> Convert(std::uint32_t type, const Table& structures, std::uint32_t count,
                        std::int32_t portKind = 0, std::uint32_t* made = nullptr) {
-    std::vector<R> records(count);
-    if (count) std::memset(static_cast<void*>(records.data()), 0xAA, sizeof(R) * count);
+    auto filled = [&] {
+        std::vector<R> records(count);
+        if (count) std::memset(static_cast<void*>(records.data()), 0xAA, sizeof(R) * count);
+        return records;
+    };
+    std::vector<R> records = filled();
     std::uint32_t n = 0xFFFF;
-    EXPECT_EQ(
-        ConvertSMBIOStoMIF(type, structures.data(), static_cast<std::uint32_t>(structures.size()),
-                           count, records.data(), portKind, &n),
-        0);
+    EXPECT_EQ(ConvertSMBIOStoMIFSized(type, structures.data(),
+                                      static_cast<std::uint32_t>(structures.size()), count,
+                                      records.data(), portKind, &n),
+              0);
+    for (std::uint32_t unused : {0u, 1u, 0xFFFFFFFFu}) {
+        std::vector<R> unbounded = filled();
+        std::uint32_t m = 0xFFFF;
+        EXPECT_EQ(ConvertSMBIOStoMIF(type, structures.data(), unused, count, unbounded.data(),
+                                     portKind, &m),
+                  0);
+        EXPECT_EQ(m, n) << unused;
+        if (count) {
+            EXPECT_EQ(std::memcmp(unbounded.data(), records.data(), sizeof(R) * count), 0)
+                << unused;
+        }
+    }
     if (made) *made = n;
     return records;
 }

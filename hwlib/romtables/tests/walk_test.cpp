@@ -48,11 +48,26 @@ TEST(StructureSize, FollowsTheSizeRule) {
     EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(withStrings, 0), 14u);
     EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(Structure(1, {1, 2}), 0), 8u);
 
-    // Type 5 counts its formatted area alone when no NUL word follows it.
-    Table type5 = {5, 6, 0, 0, 0xAA, 0xBB, 'x', 0, 0};
-    EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(type5, 0), 6u);
-    Table type5Empty = {5, 6, 0, 0, 0xAA, 0xBB, 0, 0};
-    EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(type5Empty, 0), 8u);
+    // Type 5 counts its formatted area alone when no NUL word follows it and a structure
+    // begins there; where none does, its string set counts as for any other type.
+    struct Type5 {
+        Table after;  // the bytes after a formatted area of 6
+        std::size_t size;
+    } type5s[] = {{{1, 4, 0, 0, 0, 0}, 6},
+                  {{0, 0}, 8},
+                  {{}, 6},
+                  {{' ', 0, 0, 1, 4, 0, 0}, 9},
+                  {{'x', 0, 0}, 9},
+                  {{1, 40, 0, 0, 0, 0}, 10},
+                  {{1, 3, 0, 0, 0, 0}, 10},
+                  {{0, 0, 1, 4, 0, 0}, 8}};
+    for (const auto& c : type5s) {
+        Table t = {5, 6, 0, 0, 0xAA, 0xBB};
+        t.insert(t.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(t, 0), c.size) << t.size();
+    }
+    Table unended = {5, 6, 0, 0, 0xAA, 0xBB, 'x', 0};
+    EXPECT_EQ(kal::romtables::GetSMBIOSStructureSize(unended, 0), 0u);
 
     // Cut off by the end of the data, or with a length shorter than its own header: no size.
     Table cut = Structure(1, {1, 2}, {"abc"});
@@ -114,6 +129,28 @@ TEST(GetTypeInf, PassesOverMakersAndNewerTypesUpToTheEndOfTable) {
     }
 }
 
+TEST(GetTypeInf, WalksOnAfterAMemoryControllerWithStrings) {
+    // An SMBIOS 2.4 board's memory controller carries a one-blank string set; the walk must not
+    // step into it and lose the table after it.
+    Table controller =
+        Structure(5, {3, 6, 7, 0, 0, 0, 0, 0x40, 0, 2, 0x11, 0, 0, 0, 0x40, 0x41}, {" "});
+    Table dimm0 =
+        Structure(17, {0x10, 0, 0xFE, 0xFF, 64, 0, 64, 0, 0, 2, 9, 0, 1, 2}, {"A0", "B0"});
+    Table dimm1 =
+        Structure(17, {0x10, 0, 0xFE, 0xFF, 64, 0, 64, 0, 0, 2, 9, 0, 1, 2}, {"A1", "B1"});
+    Table table = Join({Structure(0, {1, 2, 0, 0xF0, 3, 0x0F}, {"Award", "6.00PG"}), controller,
+                        Structure(6, {1, 0x01, 0x23, 1, 0x80, 0x02, 0x80}, {"A0"}), dimm0,
+                        Structure(9, {1, 0xA5, 0x0D, 4, 3, 1, 0, 0x04, 0x01}, {"PCI1"}), dimm1,
+                        Structure(127)});
+    Walked memory = Walk(table, 17);
+    EXPECT_EQ(memory.count, 2u);
+    EXPECT_EQ(memory.out, Join({dimm0, dimm1}));
+    Walked controllers = Walk(table, 5);
+    EXPECT_EQ(controllers.count, 1u);
+    EXPECT_EQ(controllers.out, controller);
+    EXPECT_EQ(Walk(table, 9).count, 1u);
+}
+
 TEST(GetTypeInf, AppendsTheOpenRunWhenTheDataEnds) {
     Table dimm = Structure(17, {1}, {"DIMM0"});
     Walked open = Walk(Join({Structure(0), dimm, dimm}), 17);
@@ -169,8 +206,8 @@ TEST(GetTypeInf, StaysInsideTruncatedAndSpoiltTables) {
             std::vector<std::uint8_t> records(size * w.count);
             std::uint32_t made = 0;
             for (std::int32_t kind : {1, 2}) {
-                ASSERT_EQ(ConvertSMBIOStoMIF(type, w.out.data(), w.copied, w.count, records.data(),
-                                             kind, &made),
+                ASSERT_EQ(ConvertSMBIOStoMIFSized(type, w.out.data(), w.copied, w.count,
+                                                  records.data(), kind, &made),
                           0);
                 ASSERT_LE(made, w.count);
             }

@@ -49,7 +49,8 @@ TEST_F(RawTableTest, ReadsTheTableAndItsSystemRecord) {
               0);
     std::vector<kal::romtables::mif::SystemRecord> records(count);
     std::uint32_t made = 0;
-    ASSERT_EQ(ConvertSMBIOStoMIF(1, structures.data(), copied, count, records.data(), 0, &made), 0);
+    ASSERT_EQ(
+        ConvertSMBIOStoMIFSized(1, structures.data(), copied, count, records.data(), 0, &made), 0);
     EXPECT_STREQ(records[0].manufacturer, "KALVORN");
     EXPECT_STREQ(records[0].productName, "VENTRA N410");
 }
