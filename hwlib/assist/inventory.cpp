@@ -35,12 +35,20 @@ struct Driver {
     std::string description, version, inf;
 };
 
-// Collects up to kDriverEntries drivers.
+// The text as a record's field of `width` bytes keeps it.
+std::string Stored(std::string text, std::size_t width) {
+    if (text.size() > width - 1) text.resize(width - 1);
+    return text;
+}
+
+// Collects up to kDriverEntries drivers, each as its record will hold it.
 class DriverList {
   public:
     void Add(std::string description, std::string version, std::string inf) {
         if (entries_.size() < kDriverEntries)
-            entries_.push_back({std::move(description), std::move(version), std::move(inf)});
+            entries_.push_back({Stored(std::move(description), sizeof(DriverInf::description)),
+                                Stored(std::move(version), sizeof(DriverInf::version)),
+                                Stored(std::move(inf), sizeof(DriverInf::infName))});
     }
     const std::vector<Driver>& Entries() const { return entries_; }
 

@@ -48,18 +48,25 @@ const char* DeviceInterfaceName(std::optional<std::int32_t> code) {
     return NameOf(kNames, code, "");
 }
 
+// These readings fail only when the class cannot be enumerated or breaks off, whatever the
+// enumerator's blanket.
+constexpr Reading kFurtherReading{.blanketRequired = false};
+
 // One record per instance while the buffer has room; the connection and the enumeration's
 // result come back through `hr`.
 template <class Fill>
 HRESULT Walk(const char* className, std::uint32_t room, std::uint32_t& found, Fill fill,
              WmiConnection& wmi) {
     found = 0;
-    return EachInstance(wmi.Services(), className, 1, [&](IWbemClassObject* object) {
-        if (found >= room) return false;
-        fill(Properties(object), found);
-        ++found;
-        return true;
-    });
+    return EachInstance(
+        wmi.Services(), className, 1,
+        [&](IWbemClassObject* object) {
+            if (found >= room) return false;
+            fill(Properties(object), found);
+            ++found;
+            return true;
+        },
+        kFurtherReading);
 }
 
 template <class Record>
@@ -101,8 +108,9 @@ std::int32_t ReadAdapters(void* buffer, std::uint32_t room, std::int32_t* count,
     if (!wmi.Connected()) return 1;
     *count = 0;
     std::uint32_t found = 0;
-    HRESULT hr =
-        EachInstance(wmi.Services(), "Win32_NetworkAdapter", 1, [&](IWbemClassObject* object) {
+    HRESULT hr = EachInstance(
+        wmi.Services(), "Win32_NetworkAdapter", 1,
+        [&](IWbemClassObject* object) {
             Properties p(object);
             if (!p.Text("MACAddress")) return true;
             if (found >= room) return false;
@@ -110,7 +118,8 @@ std::int32_t ReadAdapters(void* buffer, std::uint32_t room, std::int32_t* count,
             CopyText(entry->text, p.Text(property).value_or(""));
             ++found;
             return true;
-        });
+        },
+        kFurtherReading);
     if (FAILED(hr)) return 1;
     *count = static_cast<std::int32_t>(found);
     return 0;
@@ -156,8 +165,9 @@ std::int32_t ReadAdapterDrivers(void* buffer, std::uint32_t room, std::int32_t* 
     if (!wmi.Connected()) return 1;
     *count = 0;
     std::uint32_t found = 0;
-    HRESULT hr =
-        EachInstance(wmi.Services(), "Win32_NetworkAdapter", 1, [&](IWbemClassObject* object) {
+    HRESULT hr = EachInstance(
+        wmi.Services(), "Win32_NetworkAdapter", 1,
+        [&](IWbemClassObject* object) {
             Properties p(object);
             if (!p.Text("MACAddress")) return true;
             if (found >= room) return false;
@@ -168,7 +178,8 @@ std::int32_t ReadAdapterDrivers(void* buffer, std::uint32_t room, std::int32_t* 
             auto total = static_cast<std::int32_t>(found);
             std::memcpy(buffer, &total, sizeof total);
             return true;
-        });
+        },
+        kFurtherReading);
     if (FAILED(hr)) return 1;
     *count = static_cast<std::int32_t>(found);
     return 0;
@@ -271,12 +282,14 @@ std::int32_t GetMemoryBankInfFromCIM(MemoryBankInf* buffer) {
     WmiConnection wmi;
     if (!wmi.Connected()) return 1;
     std::uint32_t found = 0;
-    HRESULT hr =
-        EachInstance(wmi.Services(), "DMTF_MemoryDevice", 1, [&](IWbemClassObject* object) {
+    HRESULT hr = EachInstance(
+        wmi.Services(), "DMTF_MemoryDevice", 1,
+        [&](IWbemClassObject* object) {
             buffer->size[found] =
                 static_cast<std::uint32_t>(Properties(object).Long("Size").value_or(0));
             return ++found < kMemoryBanks;
-        });
+        },
+        kFurtherReading);
     if (win::FAILED(hr)) return 1;
     buffer->count = found;
     return found == 0 ? 1 : 0;

@@ -98,17 +98,26 @@ void FillProcessor(CIMData_Processor& r, const Properties& p, std::int32_t numbe
     r.extClock = p.Long("ExtClock").value_or(0);
 }
 
+// Only the disks need their enumerator's blanket; every reading keeps what it read before an
+// enumeration broke off.
+constexpr Reading kDiskReading{.blanketRequired = true, .breakOffFails = false};
+constexpr Reading kOtherReading{.blanketRequired = false, .breakOffFails = false};
+
 // Fills one record per instance, from slot `first` on, stopping when the buffer is full.
 template <class Record, class Fill>
 HRESULT FillRecords(IWbemServices* services, const char* className, ULONG batch, Record* buffer,
-                    std::uint32_t room, std::uint32_t first, std::uint32_t& filled, Fill fill) {
+                    std::uint32_t room, std::uint32_t first, std::uint32_t& filled, Fill fill,
+                    Reading how) {
     filled = first;
-    return EachInstance(services, className, batch, [&](IWbemClassObject* object) {
-        if (filled >= room) return false;
-        fill(buffer[filled], Properties(object), static_cast<std::int32_t>(filled + 1));
-        ++filled;
-        return true;
-    });
+    return EachInstance(
+        services, className, batch,
+        [&](IWbemClassObject* object) {
+            if (filled >= room) return false;
+            fill(buffer[filled], Properties(object), static_cast<std::int32_t>(filled + 1));
+            ++filled;
+            return true;
+        },
+        how);
 }
 
 std::int32_t Finish(HRESULT hr, std::uint32_t found, std::int32_t* count) {
@@ -126,11 +135,11 @@ std::int32_t ReadDisks(CIMData_Disk* buffer, std::uint32_t room, std::int32_t* c
     if (!wmi.Connected()) return 1;
     std::uint32_t disks = 0;
     HRESULT hr = FillRecords(wmi.Services(), "Win32_DiskDrive", kDiskBatch, buffer, room, 0, disks,
-                             FillDisk);
+                             FillDisk, kDiskReading);
     if (FAILED(hr) || disks == 0 || !withDrives) return Finish(hr, disks, count);
     std::uint32_t all = 0;
     hr = FillRecords(wmi.Services(), "Win32_CDROMDrive", 1, buffer, room, disks, all,
-                     FillCdromAsDisk);
+                     FillCdromAsDisk, kOtherReading);
     return Finish(hr, all, count);
 }
 
@@ -143,7 +152,8 @@ std::int32_t ReadOneByOne(const char* className, Record* buffer, std::uint32_t r
     WmiConnection wmi;
     if (!wmi.Connected()) return 1;
     std::uint32_t found = 0;
-    HRESULT hr = FillRecords(wmi.Services(), className, 1, buffer, room, 0, found, fill);
+    HRESULT hr =
+        FillRecords(wmi.Services(), className, 1, buffer, room, 0, found, fill, kOtherReading);
     return Finish(hr, found, count);
 }
 

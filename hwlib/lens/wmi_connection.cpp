@@ -42,8 +42,14 @@ WmiConnection::WmiConnection(const char* resource) {
     SetWmiProxyBlanket(services_.Get());
 }
 
-HRESULT EachResult(IEnumWbemClassObject* results, ULONG batch, const InstanceVisitor& visit) {
-    if (HRESULT hr = SetWmiProxyBlanket(results); FAILED(hr)) return hr;
+HRESULT EachInstance(IWbemServices* services, const char* className, ULONG batch,
+                     const InstanceVisitor& visit, Reading how) {
+    ComPtr<IEnumWbemClassObject> results;
+    if (HRESULT hr = services->CreateInstanceEnum(className, 0, nullptr, results.GetAddressOf());
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = SetWmiProxyBlanket(results.Get()); FAILED(hr) && how.blanketRequired)
+        return hr;
     std::vector<IWbemClassObject*> objects(batch, nullptr);
     for (;;) {
         ULONG returned = 0;
@@ -54,20 +60,11 @@ HRESULT EachResult(IEnumWbemClassObject* results, ULONG batch, const InstanceVis
             if (go) go = visit(object.Get());
         }
         if (!go) return S_OK;
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) return how.breakOffFails ? hr : S_OK;
         // A short batch may end the instances or hide a failure met after them: only an
         // empty answer tells which.
         if (returned == 0) return S_OK;
     }
-}
-
-HRESULT EachInstance(IWbemServices* services, const char* className, ULONG batch,
-                     const InstanceVisitor& visit) {
-    ComPtr<IEnumWbemClassObject> results;
-    if (HRESULT hr = services->CreateInstanceEnum(className, 0, nullptr, results.GetAddressOf());
-        FAILED(hr))
-        return hr;
-    return EachResult(results.Get(), batch, visit);
 }
 
 std::optional<std::string> Properties::Text(const char* name) const {

@@ -50,14 +50,18 @@ class WmiConnection {
 // Called for each instance in enumeration order; false stops the walk.
 using InstanceVisitor = std::function<bool(win::IWbemClassObject*)>;
 
+// What ends a reading as a failure besides a class that cannot be enumerated.
+struct Reading {
+    bool blanketRequired = true;  // a blanket that cannot be set on the enumerator
+    bool breakOffFails = true;    // an enumeration that breaks off after some instances
+};
+
 // Enumerates a class (its blanket set) and asks for `batch` instances at a time until none
 // come. S_OK when the instances ended (or the visitor stopped), else the failure met: the
-// class could not be enumerated, its blanket not set, or the enumeration broke off.
+// class could not be enumerated, or, where `how` says so, its blanket not set or the
+// enumeration broke off.
 win::HRESULT EachInstance(win::IWbemServices* services, const char* className, win::ULONG batch,
-                          const InstanceVisitor& visit);
-// The same over the results of a query's enumerator.
-win::HRESULT EachResult(win::IEnumWbemClassObject* results, win::ULONG batch,
-                        const InstanceVisitor& visit);
+                          const InstanceVisitor& visit, Reading how = {});
 
 // Property reads of one instance. A Null property, one the instance lacks, or one of another
 // kind gives no value.

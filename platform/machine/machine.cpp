@@ -240,13 +240,14 @@ void CheckFaults(const IniFile& ini, const std::string& fileName) {
                 return win::EqualsNoCase(v, "yes") ||
                        (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X') &&
                         v.size() <= 10 && IsDigits(v.substr(2), "0123456789abcdefABCDEF"));
+            if (win::EqualsNoCase(v, "blanket")) return true;
             if (v.size() < 6 || !win::EqualsNoCase(v.substr(0, 5), "after") || v[5] != ' ')
                 return false;
             v.remove_prefix(5);
             while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
             return IsDigits(v, "0123456789");
         },
-        "\"after N\" (a class) or yes or 0x8004xxxx (a method)", fileName);
+        "\"after N\" or blanket (a class) or yes or 0x8004xxxx (a method)", fileName);
 }
 
 }  // namespace

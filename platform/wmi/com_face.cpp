@@ -338,6 +338,20 @@ class Enumerator final : public Proxy<IEnumWbemClassObject> {
         if (*returned == 0 && FAILED(result_.end)) return result_.end;
         return WBEM_S_FALSE;
     }
+    HRESULT QueryBlanket(IUnknown* proxy, DWORD* authnSvc, DWORD* authzSvc, std::string* principal,
+                         DWORD* authnLevel, DWORD* impLevel, void** authInfo,
+                         DWORD* capabilities) override {
+        if (result_.blanketRefused) return E_ACCESSDENIED;
+        return Proxy::QueryBlanket(proxy, authnSvc, authzSvc, principal, authnLevel, impLevel,
+                                   authInfo, capabilities);
+    }
+    HRESULT SetBlanket(IUnknown* proxy, DWORD authnSvc, DWORD authzSvc, const char* principal,
+                       DWORD authnLevel, DWORD impLevel, void* authInfo,
+                       DWORD capabilities) override {
+        if (result_.blanketRefused) return E_ACCESSDENIED;
+        return Proxy::SetBlanket(proxy, authnSvc, authzSvc, principal, authnLevel, impLevel,
+                                 authInfo, capabilities);
+    }
     HRESULT NextAsync(ULONG, IWbemObjectSink*) override { return WBEM_E_NOT_SUPPORTED; }
     HRESULT Clone(IEnumWbemClassObject** copy) override {
         if (!copy) return WBEM_E_INVALID_PARAMETER;

@@ -77,10 +77,16 @@ bool Denied(const Faults& f, std::string_view cls, bool write) {
     return EqualsNoCase(*v, write ? "write" : "read");
 }
 
+// [wmi.fail] Class = blanket
+bool BlanketRefused(const Faults& f, std::string_view cls) {
+    const std::string* v = Find(f.fail, cls);
+    return v && EqualsNoCase(*v, "blanket");
+}
+
 // [wmi.fail] Class = after N
 std::optional<std::size_t> FailAfter(const Faults& f, std::string_view cls) {
     const std::string* v = Find(f.fail, cls);
-    if (!v || v->empty()) return std::nullopt;
+    if (!v || v->empty() || BlanketRefused(f, cls)) return std::nullopt;
     std::string_view t = *v;
     if (t.size() > 5 && EqualsNoCase(t.substr(0, 5), "after")) t.remove_prefix(5);
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
@@ -190,6 +196,7 @@ HRESULT Session::Enumerate(std::string_view clsName, EnumResult& out) const {
         if (out.items.size() > *k) out.items.resize(*k);
         out.end = WBEM_E_FAILED;
     }
+    out.blanketRefused = BlanketRefused(*faults, cls->name);
     return S_OK;
 }
 

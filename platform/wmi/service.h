@@ -19,6 +19,7 @@ namespace plat::wmi {
 struct EnumResult {
     std::vector<InstancePtr> items;
     win::HRESULT end = win::S_OK;
+    bool blanketRefused = false;  // the enumerator refuses to have its security blanket set
 };
 
 class Session {

@@ -101,6 +101,35 @@ TEST_F(AssistInventoryTest, DriversOfTheClassTree) {
     EXPECT_EQ(static_cast<unsigned char>(records[2].description[0]), 0xAB);
 }
 
+TEST_F(AssistInventoryTest, DuplicatesAreTheRecordsThatLookAlike) {
+    // Two INF names alike in their first 15 characters make one record; a device list that
+    // breaks off keeps the devices read before it.
+    const std::string wide = R"(
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class\{4D36E972-E325-11CE-BFC1-08002BE10318}]
+"Class"="Net"
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class\{4D36E972-E325-11CE-BFC1-08002BE10318}\0000]
+"DriverDesc"="Same Adapter"
+"InfPath"="netvendorwide01a.inf"
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class\{4D36E972-E325-11CE-BFC1-08002BE10318}\0001]
+"DriverDesc"="Same Adapter"
+"InfPath"="netvendorwide01b.inf"
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class\{4D36E972-E325-11CE-BFC1-08002BE10318}\0002]
+"DriverDesc"="Same Adapter"
+"InfPath"="netvendorwide2.inf"
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Class\{4D36E967-E325-11CE-BFC1-08002BE10318}]
+"Class"="DiskDrive"
+)";
+    Use(IdeDisk(0, "DISK0") + IdeDisk(1, "DISK1") + IdeDisk(2, "DISK2"), wide)
+        ->SetSetting("wmi.fail", "Win32_DiskDrive", "after 1");
+    std::vector<DriverInf> records(8);
+    std::int32_t count = -1;
+    ASSERT_EQ(GetDriverInfFromReg(records.data(), 0, &count), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(records[0].description, "DISK0");
+    EXPECT_STREQ(records[1].infName, "netvendorwide01");
+    EXPECT_STREQ(records[2].infName, "netvendorwide2.");
+}
+
 TEST_F(AssistInventoryTest, AKeyOnTheWayThatCannotBeOpenedFails) {
     struct Case {
         const char* denied;

@@ -90,6 +90,12 @@ TEST_F(FurtherTest, PortsCountedWhenTheEnumerationEnds) {
     EXPECT_STREQ(serial[1].deviceId, "COM2");
     EXPECT_EQ(serial[1].unwritten0[0], 0xAB);
 
+    // A blanket the enumerator refuses is no failure here.
+    Use(R"(instance of Win32_SerialPort { DeviceID = "COM1"; };)")
+        ->SetSetting("wmi.fail", "Win32_SerialPort", "blanket");
+    ASSERT_EQ(GetSerialPortInfFromCIM(serial.data(), &count), 0);
+    EXPECT_EQ(count, 1);
+
     Use("")->SetSetting("wmi.missing", "Win32_SerialPort", "yes");
     count = 77;
     EXPECT_EQ(GetSerialPortInfFromCIM(serial.data(), &count), 1);

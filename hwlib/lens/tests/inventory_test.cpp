@@ -174,7 +174,8 @@ TEST_F(InventoryTest, FailuresLeaveTheCountAtZero) {
         const char* section;
         const char* key;
         const char* value;
-    } cases[] = {{"wmi.fail", "Win32_DiskDrive", "after 2"},
+    } cases[] = {{"wmi.fail", "Win32_DiskDrive", "blanket"},
+                 {"wmi.fail", "Win32_DiskDrive", "after 0"},
                  {"wmi.missing", "Win32_DiskDrive", "yes"},
                  {"wmi.deny", "Win32_DiskDrive", "read"},
                  {"wmi", "access", "deny"},
@@ -191,6 +192,51 @@ TEST_F(InventoryTest, FailuresLeaveTheCountAtZero) {
     std::int32_t count = -1;
     EXPECT_EQ(GetCIMData_Disks(records.data(), &count), 1);
     EXPECT_EQ(records[2].recordNumber, 3);
+}
+
+// An enumeration that breaks off keeps what it read; only the disks need their enumerator's
+// blanket.
+TEST_F(InventoryTest, BrokenOffEnumerationsAndRefusedBlankets) {
+    enum Export { Disks, DisksforParts, Drives, Processors };
+    struct Case {
+        const char* cls;
+        const char* fault;  // [wmi.fail]
+        Export read;
+        std::int32_t result, count;
+    } cases[] = {
+        {"Win32_DiskDrive", "after 2", Disks, 0, 4},  // two disks, then the two drives
+        {"Win32_DiskDrive", "after 2", DisksforParts, 0, 2},
+        {"Win32_CDROMDrive", "after 1", Disks, 0, 4},
+        {"Win32_CDROMDrive", "after 0", Disks, 0, 3},
+        {"Win32_CDROMDrive", "after 1", Drives, 0, 1},
+        {"Win32_Processor", "after 1", Processors, 0, 1},
+        {"Win32_CDROMDrive", "blanket", Disks, 0, 5},
+        {"Win32_CDROMDrive", "blanket", Drives, 0, 2},
+        {"Win32_Processor", "blanket", Processors, 0, 2},
+    };
+    for (const auto& c : cases) {
+        Use(IdeDisk(0) + IdeDisk(1) + IdeDisk(2) +
+            R"(instance of Win32_CDROMDrive { DeviceID = "IDE\\CDROM_A\\1"; Caption = "A"; };
+               instance of Win32_CDROMDrive { DeviceID = "IDE\\CDROM_B\\2"; Caption = "B"; };
+               instance of Win32_Processor { DeviceID = "CPU0"; Name = "CPU0"; };
+               instance of Win32_Processor { DeviceID = "CPU1"; Name = "CPU1"; };)")
+            ->SetSetting("wmi.fail", c.cls, c.fault);
+        std::int32_t count = -1;
+        auto disks = Buffer<CIMData_Disk>(8);
+        auto drives = Buffer<CIMData_CDROM>(4);
+        auto processors = Buffer<CIMData_Processor>(4);
+        std::int32_t result = c.read == Disks ? GetCIMData_Disks(disks.data(), &count)
+                              : c.read == DisksforParts
+                                  ? GetCIMData_DisksforParts(disks.data(), &count)
+                              : c.read == Drives ? GetCIMData_CDROMOfParts(drives.data(), &count)
+                                                 : GetCIMData_Processor(processors.data(), &count);
+        EXPECT_EQ(result, c.result) << c.cls << " " << c.fault << " " << c.read;
+        EXPECT_EQ(count, c.count) << c.cls << " " << c.fault << " " << c.read;
+        if (c.read == Disks && count > 3) {  // the last record is a drive's
+            EXPECT_EQ(disks[static_cast<std::size_t>(count - 1)].recordNumber, count);
+            EXPECT_EQ(disks[static_cast<std::size_t>(count - 1)].driveKind, 8);
+        }
+    }
 }
 
 TEST_F(InventoryTest, DriveRecordsTakeCaptionAndRevision) {
