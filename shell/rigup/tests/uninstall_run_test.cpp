@@ -76,6 +76,9 @@ TEST(UninstallRun, RemovesTheProductFromEachSampleMachine) {
         ScratchNetwork net;
         net.CopyMachine(plat::testing::BinPath("..") / "network" / c.machine, c.machine);
         auto m = net.UseMachine(c.machine);
+        // Programs run earlier on the build's network (the README's commands) left their starts
+        // in its journal; only this run's count.
+        plat::fs::remove(m->DataPath("journal.log"));
         const std::vector<std::string> before = ProductServers();
 
         EXPECT_EQ(UninstInitialize(0, 0, 0), 0);
