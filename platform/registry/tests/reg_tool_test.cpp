@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -28,6 +30,13 @@ ToolRun Reg(const plat::MachinePtr& m, const std::string& args) {
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// A host file as the programs of a machine name it: through drive Z:.
+std::string OnZ(const std::filesystem::path& host) {
+    std::string path = "Z:" + host.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 class RegTool : public ::testing::Test {
@@ -112,10 +121,11 @@ TEST_F(RegTool, AddDeleteAndRemoteMachines) {
 TEST_F(RegTool, BadInputGivesOneErrorLineAndChangesNothing) {
     std::string before;
     ASSERT_TRUE(plat::registry::ExportText(*pc_, "HKLM", before));
-    std::string file = (net_.Root() / "bad.reg").string();
-    std::ofstream(file) << "Windows Registry Editor Version "
-                           "5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"changed\"\n"
-                           "\"Bad\"=dword:nothex\n";
+    std::string file = OnZ(net_.Root() / "bad.reg");
+    std::ofstream(net_.Root() / "bad.reg")
+        << "Windows Registry Editor Version "
+           "5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme]\n\"Name\"=\"changed\"\n"
+           "\"Bad\"=dword:nothex\n";
     struct Case {
         std::string args;
         std::string error;
@@ -152,6 +162,13 @@ TEST_F(RegTool, RefusalsSayWhy) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, (pc_->Folder() / "machine.ini").string() +
                                ":5: \"bogus\" is not read, write, all or empty\n");
+    // So is another machine's, before the key on it is refused as out of reach.
+    auto console = net_.AddMachine("CONSOLE");
+    ToolRun remote = Reg(console, "query '\\\\PC\\HKLM\\SOFTWARE\\Acme'");
+    EXPECT_EQ(remote.status, 1);
+    EXPECT_EQ(remote.out, (pc_->Folder() / "machine.ini").string() +
+                              ":5: \"bogus\" is not read, write, all or empty\n"
+                              "ERROR: The network path was not found.\n");
 }
 
 TEST_F(RegTool, ExportThenImportGivesBackTheSameValues) {
@@ -164,18 +181,59 @@ TEST_F(RegTool, ExportThenImportGivesBackTheSameValues) {
     EXPECT_NE(q.out.find("    E    REG_EXPAND_SZ    %SystemRoot%\\x\n"), std::string::npos)
         << q.out;
 
-    std::string file = (net_.Root() / "acme.reg").string();
-    ASSERT_EQ(Reg(pc_, "export 'HKLM\\SOFTWARE\\Acme' '" + file + "' /y").status, 0);
-    std::ifstream in(file, std::ios::binary);
+    ASSERT_EQ(Reg(pc_, "export 'HKLM\\SOFTWARE\\Acme' 'C:\\acme.reg'").status, 0);
+    std::ifstream in(pc_->Folder() / "drive_c/acme.reg", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(bytes.starts_with(std::string("\xFF\xFEW\0i\0", 6)));
     EXPECT_NE(bytes.find(std::string("0\0\r\0\n\0", 6)), std::string::npos);
     auto copy = net_.AddMachine("COPY");
-    ASSERT_EQ(Reg(copy, "import '" + file + "'").status, 0);
+    ASSERT_EQ(Reg(copy, "import '" + OnZ(pc_->Folder() / "drive_c/acme.reg") + "'").status, 0);
     std::string a, b;
     ASSERT_TRUE(plat::registry::ExportText(*pc_, "HKLM\\SOFTWARE\\Acme", a));
     ASSERT_TRUE(plat::registry::ExportText(*copy, "HKLM\\SOFTWARE\\Acme", b));
     EXPECT_EQ(a, b);
+}
+
+// A file is a Windows path of the machine; a question nobody can answer is a failure.
+TEST_F(RegTool, FilesAreWindowsPathsAndAnUnansweredQuestionFails) {
+    pc_->SetSetting("files.deny", "C:\\Locked", "write");
+    const std::string kept = "The operation was cancelled by the user.\n";
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;      // the end of what it printed
+        const char* created;  // below the machine folder, or nullptr
+    } cases[] = {
+        {"export 'HKLM\\SOFTWARE\\Acme\\Tools' 'C:\\t.reg'", 0,
+         "The operation completed successfully.\n", "drive_c/t.reg"},
+        {"export 'HKLM\\SOFTWARE\\Acme\\Tools' rel.reg", 0,
+         "The operation completed successfully.\n", "drive_c/rel.reg"},
+        // The file exists now: without a terminal nobody says yes.
+        {"export 'HKLM\\SOFTWARE\\Acme' 'C:\\t.reg'", 1, "(Yes/No)? " + kept, nullptr},
+        {"export 'HKLM\\SOFTWARE\\Acme' 'C:\\Locked\\t.reg'", 1,
+         "ERROR: Unable to write to the file. There may be a disk or file system error.\n",
+         nullptr},
+        {"import 'C:\\t.reg'", 0, "The operation completed successfully.\n", nullptr},
+        {"import 'C:\\missing.reg'", 1,
+         "ERROR: Error opening the file. There may be a disk or file system error.\n", nullptr},
+        {"add 'HKLM\\SOFTWARE\\Acme' /v Name /d other", 1, "(Yes/No)? " + kept, nullptr},
+        {"delete 'HKLM\\SOFTWARE\\Acme' /v Name", 1, "(Yes/No)? " + kept, nullptr},
+        {"delete 'HKLM\\SOFTWARE\\Acme'", 1, "(Yes/No)? " + kept, nullptr},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = Reg(pc_, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_TRUE(r.out.ends_with(c.out)) << c.args << "\n" << r.out;
+        if (c.created) {
+            EXPECT_TRUE(std::filesystem::exists(pc_->Folder() / c.created)) << c.args;
+        }
+    }
+    // What the unanswered questions would have changed is still there; the file kept its key.
+    ToolRun q = Reg(pc_, "query 'HKLM\\SOFTWARE\\Acme' /v Name");
+    EXPECT_NE(q.out.find("Name    REG_SZ    Acme Ltd"), std::string::npos) << q.out;
+    std::ifstream in(pc_->Folder() / "drive_c/t.reg", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(std::string("N\0a\0m\0e\0", 8)), std::string::npos);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 //   reg delete  KEY [/v NAME | /ve | /va] [/f]
 //   reg import  FILE
 //   reg export  KEY FILE [/y]
-// KEY is ROOT\path or \\MACHINE\ROOT\path (HKLM only). The machine is KAL_MACHINE.
-#include <unistd.h>
-
+// KEY is ROOT\path or \\MACHINE\ROOT\path (HKLM only). The machine is KAL_MACHINE; FILE is a
+// Windows path on it (Z: is the host).
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/winpath.h"
+#include "platform/files/files.h"
 #include "platform/registry/registry.h"
+#include "platform/system/system.h"
 #include "platform/tools/reg/reg_help.h"
 
 namespace {
@@ -304,11 +307,16 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     return "";
 }
 
-bool Confirm(const std::string& question) {
+// Asks before a change. On "no" the cancel is reported with `status` 0; with no one to answer
+// (no terminal) nothing was done that was asked, so `status` is 1.
+bool Confirm(const std::string& question, int& status) {
     std::cout << question << " " << std::flush;
     std::string answer;
-    if (!std::getline(std::cin, answer)) return false;
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+    bool answered = static_cast<bool>(std::getline(std::cin, answer));
+    if (answered && !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) return true;
+    std::cout << "The operation was cancelled by the user.\n";
+    status = answered ? 0 : 1;
+    return false;
 }
 
 int Query(const Options& o) {
@@ -436,12 +444,13 @@ int Add(const Options& o) {
         DWORD size = 0;
         bool exists =
             RegQueryValueEx(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+        int status = 0;
         if (exists && !o.force &&
             !Confirm("Value " + (name.empty() ? std::string("(Default)") : o.valueName) +
-                     " exists, overwrite(Yes/No)?")) {
+                         " exists, overwrite(Yes/No)?",
+                     status)) {
             RegCloseKey(key);
-            std::cout << "The operation was cancelled by the user.\n";
-            return 0;
+            return status;
         }
         rc =
             RegSetValueEx(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
@@ -483,10 +492,10 @@ int Delete(const Options& o) {
         std::string what = o.allValues ? "all values under the registry key " + o.positional[0]
                                        : "the registry value " +
                                              (o.hasValue ? o.valueName : std::string("(Default)"));
-        if (!o.force && !Confirm("Delete " + what + " (Yes/No)?")) {
+        int status = 0;
+        if (!o.force && !Confirm("Delete " + what + " (Yes/No)?", status)) {
             RegCloseKey(key);
-            std::cout << "The operation was cancelled by the user.\n";
-            return 0;
+            return status;
         }
         if (o.allValues) {
             std::string n;
@@ -503,11 +512,11 @@ int Delete(const Options& o) {
             return Fail("The system was unable to find the specified registry key or value.");
     } else {
         if (t.path.empty()) return Fail("Invalid key name.");
+        int status = 0;
         if (!o.force &&
-            !Confirm("Permanently delete the registry key " + o.positional[0] + " (Yes/No)?")) {
-            std::cout << "The operation was cancelled by the user.\n";
-            return 0;
-        }
+            !Confirm("Permanently delete the registry key " + o.positional[0] + " (Yes/No)?",
+                     status))
+            return status;
         std::size_t cut = t.path.find_last_of('\\');
         std::string parentPath = cut == std::string::npos ? "" : t.path.substr(0, cut);
         std::string leaf = cut == std::string::npos ? t.path : t.path.substr(cut + 1);
@@ -525,11 +534,21 @@ int Delete(const Options& o) {
     return 0;
 }
 
+// A file argument is a Windows path of this machine, as every program takes it: C: is the
+// machine's drive, Z: the host.
+std::optional<std::filesystem::path> HostFile(const plat::Machine& m, const std::string& arg) {
+    char cwd[520] = {};
+    DWORD n = GetCurrentDirectory(sizeof cwd, cwd);
+    return m.HostPath(Utf8ToAnsi(arg), n > 0 && n < sizeof cwd ? cwd : "C:\\");
+}
+
 int Import(const Options& o) {
     if (o.positional.size() != 1) return Fail("Invalid syntax.");
     plat::MachinePtr m = plat::LocalMachine();
     if (!m) return Fail("This machine's folder cannot be found (KAL_MACHINE).");
-    std::ifstream in(o.positional[0], std::ios::binary);
+    auto file = HostFile(*m, o.positional[0]);
+    std::ifstream in;
+    if (file && !std::filesystem::is_directory(*file)) in.open(*file, std::ios::binary);
     if (!in) return Fail("Error opening the file. There may be a disk or file system error.");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -550,11 +569,12 @@ int Export(const Options& o) {
     std::string text;
     if (!plat::registry::ExportText(*m, Utf8ToAnsi(o.positional[0]), text))
         return Fail("The system was unable to find the specified registry key or value.");
-    if (::access(o.positional[1].c_str(), F_OK) == 0 && !o.yes &&
-        !Confirm("File " + o.positional[1] + " already exists. Overwrite (Yes/No)?")) {
-        std::cout << "The operation was cancelled by the user.\n";
-        return 0;
-    }
+    auto file = HostFile(*m, o.positional[1]);
+    std::error_code ec;
+    int status = 0;
+    if (file && std::filesystem::exists(*file, ec) && !o.yes &&
+        !Confirm("File " + o.positional[1] + " already exists. Overwrite (Yes/No)?", status))
+        return status;
     // As Windows' reg writes it: UTF-16LE with a byte-order mark, lines ended by CR LF.
     std::u16string wide = u"\uFEFF";
     for (char16_t c : Utf8ToWide(text)) {
@@ -566,10 +586,15 @@ int Export(const Options& o) {
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>(c >> 8);
     }
-    std::ofstream out(o.positional[1], std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush())
+    try {
+        // Through the machine's file system, so that a place it refuses is refused here too.
+        scripting::FileSystemObject files;
+        auto out = files.CreateTextFile(Utf8ToAnsi(o.positional[1]), true);
+        out->Write(bytes);
+        out->Close();
+    } catch (const vb::Error&) {
         return Fail("Unable to write to the file. There may be a disk or file system error.");
+    }
     std::cout << kDone << "\n";
     return 0;
 }
