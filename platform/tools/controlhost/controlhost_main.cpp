@@ -4,11 +4,14 @@
 //
 //   VERB CONTROL [ARGUMENT]   a user's action on a control of the hosted control:
 //                             "click ClassTree R1Key8", "edit ClassTree R1Key1 new text",
-//                             "edit DataList 2", "wheel grdParts -120"
+//                             "edit DataList 2", "wheel grdParts -120",
+//                             "type OwnerText \"two  blanks\""
 //   call MEMBER [ARG...]      a public member called by page script, arguments as texts;
 //                             "call SetSelectItem \"Network Adapter\"" passes one argument
 //   members                   the members of the control's dispatch interface
 //   -                         further actions from standard input, one a line
+//
+// An action is taken apart into words at blanks; a word in double quotes keeps its blanks.
 //
 // The message boxes, dialogs and forms that an action raised are listed after its "> ACTION"
 // line ("msgbox: TITLE | TEXT | STYLE | ANSWER"), before its result and the surface.
@@ -45,11 +48,11 @@ constexpr const char* kUsage =
     "  VERB CONTROL [ARGUMENT]  a user's action on a control of the hosted control:\n"
     "                           \"click ClassTree R1Key8\", \"edit DataList 2\", \"wheel grdParts "
     "-120\"\n"
-    "  call MEMBER [ARG...]     a public member called by page script; arguments are texts,\n"
-    "                           \"in quotes\" when they hold spaces\n"
+    "  call MEMBER [ARG...]     a public member called by page script; arguments are texts\n"
     "  members                  the members of the control's dispatch interface\n"
     "  -                        further actions from standard input, one a line\n"
     "\n"
+    "An action is taken apart into words at spaces; a word \"in quotes\" may hold spaces.\n"
     "Message boxes, dialogs and forms that an action raised are listed after it. Texts are\n"
     "shown in quotes with \\r, \\n, \\t, \\\" and \\\\ escaped.\n"
     "\n"
@@ -219,8 +222,9 @@ class Session {
         if (words[0] == "call") return Call(words);
         if (words[0] == "members" && words.size() == 1) return Members();
         if (words.size() < 2) return Refused("an action names a verb and a control");
-        auto rest = action.substr(action.find(words[0]) + words[0].size());
-        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        // Quoted words mean here what they mean to a call: the quotes are not part of the text.
+        std::string rest = words[1];
+        for (std::size_t i = 2; i < words.size(); ++i) rest += " " + words[i];
         std::string refused = host_.Act(control_, words[0], rest);
         if (!refused.empty()) return Refused(refused);
         return {};

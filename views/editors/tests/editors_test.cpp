@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/com/com.h"
@@ -270,6 +271,32 @@ TEST_F(EditorTest, LengthLimitsOfBothEditions) {
         EXPECT_EQ(Shown(),
                   (Texts{Box("Owner", "Write the owner string?", 260, "Yes"), Box("Owner", "Done."),
                          Box("Owner", e.tooLong), Box("Owner", e.tooLong)}));
+    }
+}
+
+// The control host program, as a page's user types: a quoted text is typed without its quotes,
+// as a call's quoted argument is passed.
+TEST_F(EditorTest, ControlHostTypesQuotedWordsAsACallTakesThem) {
+    WithTexts();
+    Repository(kClasses +
+               R"(instance of Kalvorn_OwnerString { Index = "1"; OwnerString = "old"; };)");
+    const auto script = net_.Root() / "answers.txt";
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {R"('type OwnerText "Test  owner"')", "Test  owner"},
+        {R"('type OwnerText plain words')", "plain words"},
+        {R"('type OwnerText "say \"hi\""')", "say \"hi\""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(script) << "msgbox Yes\n";  // each answer is taken from the file
+        std::string command = "KAL_DESKTOP=scripted KAL_DESKTOP_SCRIPT='" + script.string() +
+                              "' KAL_MACHINE='" + pc_->Folder().string() + "' '" +
+                              plat::testing::BinPath("controlhost").string() + "' " + kKeeper +
+                              " " + c.typed + " 'call OwnerString' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.typed;
+        EXPECT_EQ(ReadBack("Kalvorn_OwnerString", "OwnerString"), Texts{c.stored}) << c.typed;
     }
 }
 
