@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "platform/devices/memory.h"
 #include "platform/testing/scratch.h"
 #include "platform/wmi/service.h"
 #include "platform/wmi/wbem_errors.h"
@@ -129,6 +132,48 @@ TEST_F(SampleNetwork, TheRawTableAgreesWithTheDmtfClasses) {
         EXPECT_EQ(values("DMTF_MemoryDevice", "TypeDetail"), typeDetails);
         EXPECT_EQ(values("DMTF_SystemCache", "SystemCacheSize"), cacheSizes);
     }
+}
+
+// The notebook has one battery: the firmware's block (capacities in mAh, power unit 1) and the
+// classes (in mWh) describe the same pack.
+TEST_F(SampleNetwork, TheFirmwareBatteryAgreesWithTheClasses) {
+    std::array<std::uint8_t, 91> memory{};  // which packs are present, then pack 0's block
+    ASSERT_TRUE(devices::ReadPhysicalMemory(*net_.UseMachine("NB-SALES01"), 0xF6200, memory));
+    ASSERT_EQ(memory[0], 2) << "pack 0 alone";
+    const std::uint8_t* block = memory.data() + 1;
+    auto text = [&](std::size_t at, std::size_t size) {
+        const char* start = reinterpret_cast<const char*>(block + at);
+        return std::string(start, strnlen(start, size));
+    };
+    auto dword = [&](std::size_t at) -> std::int64_t {
+        return block[at] | block[at + 1] << 8 | block[at + 2] << 16 |
+               std::int64_t{block[at + 3]} << 24;
+    };
+    ASSERT_EQ(dword(33), 1) << "power unit: mA";
+    const std::int64_t millivolts = dword(49);
+    auto milliwattHours = [&](std::size_t at) { return dword(at) * millivolts / 1000; };
+
+    auto s = Connect("NB-SALES01");
+    auto one = [&](const char* cls) {
+        EnumResult r;
+        EXPECT_EQ(s->ExecQuery(std::string("select * from ") + cls, r), S_OK);
+        EXPECT_EQ(r.items.size(), 1u) << cls;
+        return r.items.empty() ? nullptr : r.items[0];
+    };
+    auto dmtf = one("DMTF_PortableBattery");
+    auto win32 = one("Win32_PortableBattery");
+    ASSERT_TRUE(dmtf && win32);
+    auto textOf = [](const auto& inst, const char* name) { return *inst->Find(name)->AsText(); };
+    auto intOf = [](const auto& inst, const char* name) { return *inst->Find(name)->AsInt(); };
+    EXPECT_EQ(textOf(dmtf, "PortableBatterySerialNumber"), text(13, 11));
+    EXPECT_EQ(textOf(dmtf, "PortableBatteryDeviceName"), text(0, 13));
+    EXPECT_EQ(textOf(win32, "Name"), text(0, 13));
+    EXPECT_EQ(intOf(dmtf, "PortableBatteryDesignVoltage"), millivolts);
+    EXPECT_EQ(intOf(win32, "DesignVoltage"), millivolts);
+    EXPECT_EQ(intOf(dmtf, "PortableBatteryDesignCapacity"), milliwattHours(37));
+    EXPECT_EQ(intOf(win32, "DesignCapacity"), milliwattHours(37));
+    EXPECT_EQ(intOf(dmtf, "FullChargeCapacity"), milliwattHours(41));
+    EXPECT_EQ(intOf(dmtf, "RemainingCapacity"), milliwattHours(61));
 }
 
 TEST_F(SampleNetwork, OptionDevicesAreRegisteredForTheirProvider) {
