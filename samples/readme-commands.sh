@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every command of the README's sh blocks, but the set-up ones, against a build folder, so
-# that the README stays true as printed. Usage: readme-commands.sh SOURCE_DIR BUILD_DIR
+# that the README stays true as printed, and checks that the folder holds every deliverable and
+# benchmark. Usage: readme-commands.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 src=$1
 build=$2
@@ -21,4 +22,19 @@ if [ "$count" -eq 0 ]; then
     echo "no commands found in $src/README.md" >&2
     exit 1
 fi
+
+# Every deliverable of the README's table and every benchmark is in the build folder's bin/.
+deliverables=$(awk '/^## What is here/ { inside = 1; next } /^## / { inside = 0 }
+                    inside && /^\| `/ { print $2 }' FS='|' "$src/README.md" | grep -o '`[^`]*`' | tr -d '`')
+benchmarks=$(cd "$src/bench" && ls -- *_bench.cpp | sed 's/\.cpp$//')
+if [ -z "$deliverables" ]; then
+    echo "no deliverables found in $src/README.md" >&2
+    exit 1
+fi
+for name in $deliverables $benchmarks; do
+    if [ ! -e "$build/bin/$name" ] && [ ! -e "$build/bin/lib$name.so" ]; then
+        printf 'MISSING: %s is not in %s/bin\n' "$name" "$build" >&2
+        failed=1
+    fi
+done
 exit "$failed"
