@@ -203,10 +203,92 @@ bool HasFlag(const std::vector<Qualifier>& list, std::string_view name) {
     return b.value_or(true);
 }
 
+struct CimClass::Lookup {
+    const Property* first = nullptr;  // the properties it was made for
+    std::size_t count = 0;
+    std::vector<int> keys;
+    std::vector<int> slots;            // open addressing by NameHash, -1 empty; a power of two long
+    const Lookup* previous = nullptr;  // kept: a reader may still hold it
+};
+
+namespace {
+
+// Folds as EqualsNoCase does for ASCII; every other byte hashes alike, since its letter case
+// depends on the code page.
+std::size_t NameHash(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
+        if (b >= 0x80) b = 0x80;
+        h = (h ^ b) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
+
+}  // namespace
+
+CimClass::CimClass(const CimClass& other)
+    : name(other.name),
+      superclass(other.superclass),
+      qualifiers(other.qualifiers),
+      properties(other.properties),
+      methods(other.methods),
+      ancestry(other.ancestry) {}
+
+CimClass& CimClass::operator=(const CimClass& other) {
+    if (this == &other) return *this;
+    name = other.name;
+    superclass = other.superclass;
+    qualifiers = other.qualifiers;
+    properties = other.properties;
+    methods = other.methods;
+    ancestry = other.ancestry;
+    // The properties may keep their storage: a lookup that matches no storage is made again.
+    auto* stale = new Lookup{nullptr, SIZE_MAX, {}, {}, lookup_.load()};
+    lookup_.store(stale);
+    return *this;
+}
+
+CimClass::~CimClass() {
+    for (const Lookup* l = lookup_.load(); l;) {
+        const Lookup* previous = l->previous;
+        delete l;
+        l = previous;
+    }
+}
+
+const CimClass::Lookup& CimClass::Lookups() const {
+    const Lookup* current = lookup_.load(std::memory_order_acquire);
+    if (current && current->first == properties.data() && current->count == properties.size())
+        return *current;
+    auto made = std::make_unique<Lookup>();
+    made->first = properties.data();
+    made->count = properties.size();
+    std::size_t size = 8;
+    while (size < 2 * properties.size()) size *= 2;
+    made->slots.assign(size, -1);
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        if (properties[i].key) made->keys.push_back(static_cast<int>(i));
+        // Equal names probe alike, so the first declared is met first.
+        std::size_t at = NameHash(properties[i].name) & (size - 1);
+        while (made->slots[at] >= 0) at = (at + 1) & (size - 1);
+        made->slots[at] = static_cast<int>(i);
+    }
+    made->previous = current;
+    if (lookup_.compare_exchange_strong(current, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *current;  // another thread made it first
+}
+
 int CimClass::PropertyIndex(std::string_view property) const {
-    for (std::size_t i = 0; i < properties.size(); ++i)
-        if (win::EqualsNoCase(properties[i].name, property)) return static_cast<int>(i);
-    return -1;
+    const Lookup& l = Lookups();
+    std::size_t mask = l.slots.size() - 1;
+    for (std::size_t at = NameHash(property) & mask;; at = (at + 1) & mask) {
+        int i = l.slots[at];
+        if (i < 0) return -1;
+        if (win::EqualsNoCase(properties[static_cast<std::size_t>(i)].name, property)) return i;
+    }
 }
 
 const Property* CimClass::FindProperty(std::string_view property) const {
@@ -220,11 +302,8 @@ const Method* CimClass::FindMethod(std::string_view method) const {
     return nullptr;
 }
 
-std::vector<int> CimClass::KeyIndices() const {
-    std::vector<int> keys;
-    for (std::size_t i = 0; i < properties.size(); ++i)
-        if (properties[i].key) keys.push_back(static_cast<int>(i));
-    return keys;
+const std::vector<int>& CimClass::KeyIndices() const {
+    return Lookups().keys;
 }
 
 bool CimClass::IsA(std::string_view other) const {
@@ -271,7 +350,7 @@ std::string PathValueText(const Value& value) {
 }
 
 std::string Instance::RelativePath() const {
-    auto keys = class_->KeyIndices();
+    std::vector<int> keys = class_->KeyIndices();
     if (keys.empty()) return class_->name + "=@";
     std::sort(keys.begin(), keys.end(), [&](int a, int b) {
         return win::CompareNoCase(class_->properties[static_cast<std::size_t>(a)].name,

@@ -2,6 +2,7 @@
 // qualifiers, and instances holding one value per property of their class.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,6 +116,11 @@ struct Method {
 
 class CimClass {
   public:
+    CimClass() = default;
+    CimClass(const CimClass& other);
+    CimClass& operator=(const CimClass& other);
+    ~CimClass();
+
     std::string name;
     std::string superclass;  // empty for a root class
     std::vector<Qualifier> qualifiers;
@@ -128,10 +134,18 @@ class CimClass {
     int PropertyIndex(std::string_view property) const;
     const Property* FindProperty(std::string_view property) const;
     const Method* FindMethod(std::string_view method) const;
-    std::vector<int> KeyIndices() const;
+    // The indices of the key properties, in property order.
+    const std::vector<int>& KeyIndices() const;
     bool IsAssociation() const { return HasFlag(qualifiers, "Association"); }
     // True when the class is `other` or derives from it (case-insensitive).
     bool IsA(std::string_view other) const;
+
+  private:
+    // The keys and a name table of the properties, made at the first lookup: every read of a
+    // property by name goes through it. Made again when the properties were added to since.
+    struct Lookup;
+    const Lookup& Lookups() const;
+    mutable std::atomic<const Lookup*> lookup_{nullptr};
 };
 
 using ClassPtr = std::shared_ptr<const CimClass>;

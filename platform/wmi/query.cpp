@@ -191,7 +191,7 @@ std::optional<ObjectPath> ParseObjectPath(std::string_view text) {
 
 std::optional<Instance> KeyProbe(const ObjectPath& path, const ClassPtr& clsPtr) {
     const CimClass& cls = *clsPtr;
-    auto keyIdx = cls.KeyIndices();
+    const auto& keyIdx = cls.KeyIndices();
     Instance probe(clsPtr);
     // Only the path fills the keys: a declared default must not pass for a key named twice.
     for (int k : keyIdx) probe.SetAt(k, Value::Null());
@@ -216,6 +216,32 @@ std::optional<std::string> CanonicalPath(const ObjectPath& path, const ClassPtr&
     auto probe = KeyProbe(path, cls);
     if (!probe) return std::nullopt;
     return probe->RelativePath();
+}
+
+std::optional<std::string> KeyText(const Instance& instance, const std::vector<int>& keys) {
+    std::string out;
+    for (int k : keys) {
+        const Value& v = instance.At(k);
+        if (const std::string* text = v.AsText()) {
+            // Only ASCII letters fold: the case of other bytes depends on the code page, so
+            // they all stand for one byte here and KeysMatch tells them apart.
+            out += 's';
+            out += std::to_string(text->size());
+            out += ':';
+            for (char c : *text) {
+                auto b = static_cast<unsigned char>(c);
+                if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
+                out += static_cast<char>(b >= 0x80 ? 0x80 : b);
+            }
+        } else if (auto i = v.AsInt()) {
+            out += 'i';
+            out += std::to_string(*i);
+            out += ';';
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
 }
 
 bool KeysMatch(const Instance& instance, const Instance& probe) {

@@ -47,5 +47,9 @@ std::optional<Instance> KeyProbe(const ObjectPath& path, const ClassPtr& cls);
 // True when `instance` (of the probe's class or one derived from it) has the probe's keys;
 // texts compare without regard to case, as WMI compares key strings.
 bool KeysMatch(const Instance& instance, const Instance& probe);
+// A text of the values at `keys` that is the same for any two instances KeysMatch takes for
+// one (and for few others): what a class's instances are indexed by. No result for a key
+// that is neither text nor an integer.
+std::optional<std::string> KeyText(const Instance& instance, const std::vector<int>& keys);
 
 }  // namespace plat::wmi

@@ -17,6 +17,7 @@
 #include "platform/base/file_lock.h"
 #include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
+#include "platform/wmi/query.h"
 #include "platform/wmi/wbem_errors.h"
 
 namespace plat::wmi {
@@ -175,6 +176,38 @@ const std::vector<InstancePtr>& NamespaceData::OwnInstances(std::string_view cls
     return it == index_.end() ? kNone : entries_[it->second].instances;
 }
 
+InstancePtr NamespaceData::FindInstance(std::string_view cls, const Instance& probe) const {
+    auto it = index_.find(Upper(cls));
+    if (it == index_.end()) return nullptr;
+    const ClassEntry& entry = entries_[it->second];
+    auto first = [&](const std::vector<std::size_t>& candidates) {
+        for (std::size_t i : candidates)
+            if (KeysMatch(*entry.instances[i], probe)) return i;
+        return entry.instances.size();
+    };
+    // A derived class that keys on the same properties is indexed by them; one with keys of
+    // its own (or a probe that is no text or number) is searched through.
+    const auto& keys = probe.Class()->KeyIndices();
+    std::optional<std::string> text;
+    bool sameKeys = !keys.empty() && keys == entry.cls->KeyIndices();
+    for (std::size_t k = 0; sameKeys && k < keys.size(); ++k) {
+        auto at = static_cast<std::size_t>(keys[k]);
+        sameKeys =
+            win::EqualsNoCase(probe.Class()->properties[at].name, entry.cls->properties[at].name);
+    }
+    if (sameKeys) text = KeyText(probe, keys);
+    std::size_t found = entry.instances.size();
+    if (text) {
+        auto bucket = entry.byKey.find(*text);
+        if (bucket != entry.byKey.end()) found = first(bucket->second);
+        found = std::min(found, first(entry.unkeyed));
+    } else {
+        for (std::size_t i = 0; i < entry.instances.size() && found == entry.instances.size(); ++i)
+            if (KeysMatch(*entry.instances[i], probe)) found = i;
+    }
+    return found < entry.instances.size() ? entry.instances[found] : nullptr;
+}
+
 std::vector<ClassPtr> NamespaceData::ClassAndSubclasses(std::string_view cls) const {
     std::vector<ClassPtr> out;
     auto it = index_.find(Upper(cls));
@@ -281,7 +314,7 @@ NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
             }
         }
         data->index_[key] = data->entries_.size();
-        data->entries_.push_back({cls, {}, {}});
+        data->entries_.push_back({cls, {}, {}, {}, {}});
         data->classes_.push_back(cls);
     }
 
@@ -331,6 +364,14 @@ NamespacePtr NamespaceData::Load(const fs::path& file, std::string_view ns,
         ::access(smbiosFile.c_str(), F_OK) == 0) {
         data->entries_[smbios->second].instances.push_back(
             SmbiosInstance(data->entries_[smbios->second].cls, smbiosFile));
+    }
+    for (auto& entry : data->entries_) {
+        for (std::size_t i = 0; i < entry.instances.size(); ++i) {
+            if (auto keyText = KeyText(*entry.instances[i], entry.cls->KeyIndices()))
+                entry.byKey[*keyText].push_back(i);
+            else
+                entry.unkeyed.push_back(i);
+        }
     }
     return data;
 }

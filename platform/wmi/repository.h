@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -30,6 +31,9 @@ class NamespaceData {
     const std::vector<ClassPtr>& Classes() const { return classes_; }
     // The instances declared for exactly this class, in file order.
     const std::vector<InstancePtr>& OwnInstances(std::string_view cls) const;
+    // The first instance declared for exactly the class `cls` that has the keys of `probe`
+    // (KeysMatch), found through the class's key index; null when there is none.
+    InstancePtr FindInstance(std::string_view cls, const Instance& probe) const;
     // The class and every class derived from it, in declaration order (the class first).
     std::vector<ClassPtr> ClassAndSubclasses(std::string_view cls) const;
     // The alias targets of `instance of X as $A` blocks: alias -> relative path.
@@ -44,6 +48,9 @@ class NamespaceData {
         ClassPtr cls;
         std::vector<InstancePtr> instances;
         std::vector<std::size_t> children;
+        // Instances by KeyText, in file order; those whose keys have no KeyText apart.
+        std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+        std::vector<std::size_t> unkeyed;
     };
     std::string name_;
     fs::path file_;

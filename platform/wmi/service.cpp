@@ -291,12 +291,10 @@ HRESULT Session::GetObject(std::string_view pathText, InstancePtr& instance, Cla
             if (c == found) return FAILED(hr) ? hr : WBEM_E_NOT_FOUND;
             continue;
         }
-        for (const auto& inst : data->OwnInstances(c->name)) {
-            if (KeysMatch(*inst, *probe)) {
-                instance = inst;
-                cls = inst->Class();
-                return S_OK;
-            }
+        if (InstancePtr inst = data->FindInstance(c->name, *probe)) {
+            instance = inst;
+            cls = inst->Class();
+            return S_OK;
         }
     }
     return WBEM_E_NOT_FOUND;

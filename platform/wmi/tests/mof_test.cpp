@@ -122,6 +122,30 @@ TEST(Mof, WrittenInstanceReadsBackTheSame) {
     EXPECT_TRUE(back.Find("Note")->IsNull());
 }
 
+TEST(CimClass, LookupsFollowTheClassAsItIsBuiltAndCopied) {
+    CimClass cls;
+    cls.properties.push_back({"Name", CimType::String, false, {}, {}, {}, false});
+    EXPECT_EQ(cls.PropertyIndex("NAME"), 0);
+    EXPECT_TRUE(cls.KeyIndices().empty());
+    // Added after the first lookup, a property and a key are still found.
+    for (int i = 0; i < 40; ++i)
+        cls.properties.push_back(
+            {"P" + std::to_string(i), CimType::UInt32, false, {}, {}, {}, i == 30});
+    EXPECT_EQ(cls.PropertyIndex("p39"), 40);
+    EXPECT_EQ(cls.KeyIndices(), std::vector<int>{31});
+    EXPECT_EQ(cls.PropertyIndex("P40"), -1);
+    EXPECT_EQ(cls.PropertyIndex("Nam"), -1);
+    // An assigned class answers for its new properties, though their storage may be the old.
+    CimClass other;
+    other.properties = cls.properties;
+    other.properties[0].name = "Caption";
+    cls = other;
+    EXPECT_EQ(cls.PropertyIndex("caption"), 0);
+    EXPECT_EQ(cls.PropertyIndex("Name"), -1);
+    CimClass copy(cls);
+    EXPECT_EQ(copy.PropertyIndex("P0"), 1);
+}
+
 TEST(Query, ParsesTheTwoForms) {
     auto q = ParseQuery("  SELECT  *  FROM  win32_operatingSystem ");
     ASSERT_TRUE(q);

@@ -163,6 +163,75 @@ TEST_F(WmiRepository, GetObjectByEveryPathForm) {
     EXPECT_EQ(s->GetObject("Nothing.Index=\"1\"", inst, cls), WBEM_E_NOT_FOUND);
 }
 
+TEST_F(WmiRepository, KeyedReadsFindTheFirstInstanceWithTheKeys) {
+    std::string mof = R"(class Item { [key] string Name; uint32 N; };
+class Special : Item { };
+class Tagged : Item { [key] uint32 Tag; };
+class Row { [key] uint32 Index; };
+class Flag { [key] boolean On; string Text; };
+class Pair { [key] string A; [key] sint32 B; };
+instance of Flag { On = FALSE; Text = "off"; };
+instance of Flag { On = TRUE; Text = "on"; };
+instance of Pair { A = "x"; B = -1; };
+instance of Pair { A = "X"; B = 1; };
+instance of Special { Name = "special"; N = 1; };
+instance of Tagged { Name = "tagged"; Tag = 4; N = 2; };
+)";
+    // Texts beyond ASCII: the index folds their bytes alike, the compare tells them apart.
+    mof += "instance of Item { Name = \"caf\xC3\xA9\"; N = 3; };\n";
+    mof += "instance of Item { Name = \"caf\xC3\xA8\"; N = 4; };\n";
+    for (int i = 0; i < 300; ++i) {
+        mof += "instance of Item { Name = \"item" + std::to_string(i) +
+               "\"; N = " + std::to_string(1000 + i) + "; };\n";
+        mof += "instance of Row { Index = " + std::to_string(i) + "; };\n";
+    }
+    net_.WriteFile(nb_, "wmi/root_cimv2.mof", mof);
+    auto s = Connect();
+    struct Case {
+        const char* path;
+        const char* property;  // of the instance found; null: none is
+        std::int64_t value;
+    } cases[] = {
+        {"Item.Name=\"ITEM299\"", "N", 1299},
+        {"Item='item0'", "N", 1000},
+        {"Item='item300'", nullptr, 0},
+        {"Item='special'", "N", 1},         // a derived class keyed alike
+        {"Item='TAGGED'", "N", 2},          // a derived class with a key of its own
+        {"Special='item1'", nullptr, 0},    // a base instance is no derived one
+        {"Row.Index='0017'", "Index", 17},  // the key's type decides how the text reads
+        {"Row=299", "Index", 299},
+        {"Flag.On=TRUE", "On", 1},
+        {"Pair.A='x',B=1", "B", 1},  // letter case aside, the number tells them apart
+        {"Pair.B=-1,A='X'", "B", -1},
+    };
+    for (const auto& c : cases) {
+        InstancePtr inst;
+        ClassPtr cls;
+        HRESULT hr = s->GetObject(c.path, inst, cls);
+        if (!c.property) {
+            EXPECT_EQ(hr, WBEM_E_NOT_FOUND) << c.path;
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK) << c.path;
+        const Value* v = inst->Find(c.property);
+        auto number = v->AsInt();
+        if (!number && v->AsBool()) number = *v->AsBool() ? 1 : 0;
+        EXPECT_EQ(number, c.value) << c.path;
+    }
+    InstancePtr inst;
+    ClassPtr cls;
+    ASSERT_EQ(s->GetObject("Item='caf\xC3\xA8'", inst, cls), S_OK);
+    EXPECT_EQ(inst->Find("N")->AsInt(), 4);
+    ASSERT_EQ(s->GetObject("Item='CAF\xC3\xA9'", inst, cls), S_OK);
+    EXPECT_EQ(inst->Find("N")->AsInt(), 3);
+    // An instance written is found by its key at once.
+    ASSERT_EQ(s->GetClass("Row", cls), S_OK);
+    Instance added(cls);
+    ASSERT_TRUE(added.Set("Index", Value::UInt(5000)));
+    ASSERT_EQ(s->PutInstance(added), S_OK);
+    EXPECT_EQ(s->GetObject("Row=5000", inst, cls), S_OK);
+}
+
 TEST_F(WmiRepository, AssociatorsFollowDeclaredAssociations) {
     auto s = Connect();
     EnumResult r;
