@@ -17,6 +17,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/file_stamp.h"
 #include "platform/base/winpath.h"
+#include "platform/machine/host_paths.h"
 
 namespace plat {
 namespace {
@@ -256,6 +257,7 @@ struct Machine::State {
     std::atomic<unsigned> codePage{0};
     std::mutex mutex;
     FileStamp stamp;
+    unsigned checkedAt = 0;  // MachineFileChanges() when the stamp was last taken
     bool loaded = false;
     IniFile ini;
     win::OsKind os = win::OsKind::WinXP;
@@ -282,6 +284,11 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& folder) {
 void Machine::Reload() const {
     fs::path file = folder_ / "machine.ini";
     std::lock_guard lock(state_->mutex);
+    // Every setting read asks: the file is looked at again only once the process has changed
+    // machines' files itself.
+    const unsigned changes = MachineFileChanges();
+    if (state_->loaded && state_->checkedAt == changes) return;
+    state_->checkedAt = changes;
     FileStamp now = FileStamp::Of(file);
     if (state_->loaded && now == state_->stamp) return;
     // Taken before parsing, so that a malformed file is reported once, not at every read; the
@@ -363,6 +370,7 @@ void Machine::SetSetting(std::string_view section, std::string_view key, std::st
                                     std::string(key) + " = " + std::string(value) + " as given");
     if (!WriteFileAtomically(file, ini.Text()))
         throw std::runtime_error(file.string() + " could not be written");
+    ForgetHostPaths();  // every machine object of the folder looks at the file again
     Reload();
 }
 
@@ -388,6 +396,13 @@ bool Machine::Unreachable() const { return Flag("network", "unreachable"); }
 std::optional<fs::path> Machine::HostPath(std::string_view windowsPath, std::string_view cwd) const {
     win::WindowsPath wp;
     if (!win::ResolveWindowsPath(windowsPath, cwd, wp)) return std::nullopt;
+    std::string key = folder_.string();
+    key += '\n';
+    key += std::to_string(win::AnsiCodePage());
+    key += '\n';
+    key += wp.drive;
+    for (const auto& part : wp.parts) key += "\\" + part;
+    if (auto remembered = RememberedHostPath(key)) return remembered;
     fs::path dir;
     if (wp.drive == 'Z') {
         dir = "/";
@@ -419,6 +434,7 @@ std::optional<fs::path> Machine::HostPath(std::string_view windowsPath, std::str
         }
         dir /= part;
     }
+    if (exists) RememberHostPath(std::move(key), dir);
     return dir;
 }
 

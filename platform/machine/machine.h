@@ -98,7 +98,8 @@ class Machine {
 
     // Maps a Windows path to the host: C: is drive_c/, any other letter X is drive_x/, and Z: is
     // the host's own file system. Existing components are matched without regard to case; a
-    // missing tail keeps the spelling given. Relative paths resolve against `cwd`.
+    // missing tail keeps the spelling given. Relative paths resolve against `cwd`. A path found
+    // to its end is looked up on disk once a process (see ForgetHostPaths).
     std::optional<fs::path> HostPath(std::string_view windowsPath,
                                      std::string_view cwd = "C:\\") const;
 
@@ -119,6 +120,11 @@ class Machine {
 };
 
 using MachinePtr = std::shared_ptr<Machine>;
+
+// Forgets the Windows paths HostPath has resolved: the platform calls it when it creates,
+// renames or removes something on a machine's drives. A change made from outside is seen by
+// the next process.
+void ForgetHostPaths();
 
 // A journal line's text: backslash, tab, line feed and carriage return as \\, \t, \n and \r,
 // so that one event is one line; Machine::Journal reads it back.

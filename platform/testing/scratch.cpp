@@ -20,24 +20,28 @@ ScratchNetwork::~ScratchNetwork() {
     SetLocalMachine({});
     std::error_code ec;
     fs::remove_all(root_, ec);
+    ForgetHostPaths();
 }
 
 MachinePtr ScratchNetwork::AddMachine(std::string_view name, std::string_view os) {
     fs::path folder = root_ / name;
     fs::create_directories(folder / "drive_c");
     std::ofstream(folder / "machine.ini") << "[identity]\nos = " << os << "\n";
+    ForgetHostPaths();
     return Machine::Open(folder);
 }
 
 MachinePtr ScratchNetwork::CopyMachine(const fs::path& fixture, std::string_view name) {
     fs::path folder = root_ / name;
     fs::copy(fixture, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ForgetHostPaths();
     return Machine::Open(folder);
 }
 
 void ScratchNetwork::CopyNetwork(const fs::path& network) {
     fs::copy(network, root_, fs::copy_options::recursive | fs::copy_options::copy_symlinks |
                                  fs::copy_options::overwrite_existing);
+    ForgetHostPaths();
 }
 
 MachinePtr ScratchNetwork::UseMachine(std::string_view name) {
@@ -50,6 +54,7 @@ void ScratchNetwork::WriteFile(const MachinePtr& machine, std::string_view relat
     fs::path file = machine->Folder() / relative;
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+    ForgetHostPaths();
 }
 
 void ScratchNetwork::ImportRegistry(const MachinePtr& machine, std::string_view regText) {

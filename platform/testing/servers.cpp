@@ -16,6 +16,7 @@ win::HRESULT InstallServer(const MachinePtr& machine, std::string_view windowsPa
     std::error_code ec;
     fs::remove(*host, ec);
     fs::create_symlink(BinPath(library), *host);
+    ForgetHostPaths();
     if (!registerIt) return win::S_OK;
     MachineScope scope(machine);
     std::string path(windowsPath);
@@ -34,6 +35,7 @@ win::HRESULT InstallResources(const MachinePtr& machine, std::string_view compon
     auto file = machine->HostPath("C:\\Program Files\\Kalvorn\\Resources\\" + std::string(component) + ".txt");
     fs::create_directories(file->parent_path());
     std::ofstream(*file, std::ios::binary) << body;
+    ForgetHostPaths();
     return InstallServer(machine, "C:\\Program Files\\Kalvorn\\Resources\\KALRES.DLL", "libkalresources.so");
 }
 

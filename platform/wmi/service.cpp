@@ -10,6 +10,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/winpath.h"
+#include "platform/machine/host_paths.h"
 #include "platform/wmi/provider.h"
 #include "platform/wmi/query.h"
 #include "platform/wmi/wbem_errors.h"
@@ -30,6 +31,7 @@ struct Faults {
 struct FaultCache {
     std::mutex mutex;
     struct Entry {
+        unsigned checkedAt = 0;  // MachineFileChanges() when machine.ini was last looked at
         timespec mtime{};
         off_t size = -1;
         ino_t ino = 0;
@@ -40,10 +42,17 @@ struct FaultCache {
 
 std::shared_ptr<const Faults> FaultsOf(const Machine& m) {
     static auto* cache = new FaultCache;
+    const unsigned changes = MachineFileChanges();
+    {
+        std::lock_guard lock(cache->mutex);
+        auto& e = cache->entries[m.Folder().string()];
+        if (e.faults && e.checkedAt == changes) return e.faults;
+    }
     struct stat st {};
     bool exists = ::stat(m.DataPath("machine.ini").c_str(), &st) == 0;
     std::lock_guard lock(cache->mutex);
     auto& e = cache->entries[m.Folder().string()];
+    e.checkedAt = changes;
     if (e.faults && exists && e.size == st.st_size && e.ino == st.st_ino &&
         e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return e.faults;

@@ -4,6 +4,7 @@
 // as Visual Basic's LoadResString does (error 326) for a number the file lacks.
 #include <uuid/uuid.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/com/com.h"
 #include "platform/com/register.h"
 #include "platform/com/server.h"
+#include "platform/machine/host_paths.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/registry.h"
 
@@ -114,6 +116,7 @@ std::string Unescape(std::string_view s) {
 // hundreds of texts.
 struct TextsFile {
     plat::FileStamp stamp;
+    mutable std::atomic<unsigned> checkedAt{0};  // plat::MachineFileChanges() at the last look
     std::unordered_map<LONG, std::string> texts;
     std::string fault;  // "file:line: ..." of the first malformed line; texts after it are not read
 };
@@ -122,10 +125,19 @@ struct TextsFile {
 std::shared_ptr<const TextsFile> LoadTexts(const fs::path& file) {
     static std::mutex mutex;
     static std::map<fs::path, std::shared_ptr<const TextsFile>> cache;
+    const unsigned changes = plat::MachineFileChanges();
+    {
+        std::lock_guard lock(mutex);
+        auto it = cache.find(file);
+        if (it != cache.end() && it->second->checkedAt == changes) return it->second;
+    }
     plat::FileStamp stamp = plat::FileStamp::Of(file);
     std::lock_guard lock(mutex);
     auto& entry = cache[file];
-    if (entry && entry->stamp == stamp) return entry;
+    if (entry && entry->stamp == stamp) {
+        entry->checkedAt = changes;
+        return entry;
+    }
     entry = nullptr;
     std::ifstream in(file);
     if (!stamp.exists || !in) {
@@ -134,6 +146,7 @@ std::shared_ptr<const TextsFile> LoadTexts(const fs::path& file) {
     }
     auto loaded = std::make_shared<TextsFile>();
     loaded->stamp = stamp;
+    loaded->checkedAt = changes;
     std::string line;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -201,6 +201,17 @@ TEST(Machine, WindowsPathsMapOntoTheDrivesWithoutRegardToCase) {
         }
     }
     EXPECT_EQ(*m->HostPath("Z:\\tmp\\out.txt"), std::filesystem::path("/tmp/out.txt"));
+
+    // A path found is looked up once a process: a change from outside shows once the platform
+    // has forgotten what it found (it does when it changes a drive itself).
+    const auto files = m->Folder() / "drive_c" / "Program Files";
+    std::filesystem::rename(files / "Kalvorn", files / "Old");
+    std::filesystem::create_directories(files / "kalvorn");
+    std::ofstream(files / "kalvorn" / "kaldump.exe") << "y";
+    const char* path = "C:\\PROGRAM FILES\\kalvorn\\kaldump.EXE";
+    EXPECT_EQ(*m->HostPath(path), files / "Kalvorn" / "KALDump.exe");
+    plat::ForgetHostPaths();
+    EXPECT_EQ(*m->HostPath(path), files / "kalvorn" / "kaldump.exe");
 }
 
 TEST(Machine, JournalKeepsEventsWhole) {
