@@ -96,6 +96,7 @@ int OpenForWriting(std::string_view windowsPath, int flags, bool appendingExisti
     if (!host) vb::Raise(vb::vbErrBadFileNameOrNumber, "Bad file name or number");
     if (WriteDenied(*machine, resolved)) vb::Raise(vb::vbErrPermissionDenied, "Permission denied");
     int fd = ::open(host->c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0 && (flags & O_CREAT)) plat::ForgetHostPaths();
     if (fd < 0) {
         int error = errno;
         // A missing folder is "Path not found" even where a missing file would be "File not found".
@@ -108,30 +109,50 @@ int OpenForWriting(std::string_view windowsPath, int flags, bool appendingExisti
 }  // namespace
 
 TextStream::~TextStream() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    try {
+        Flush();
+    } catch (const vb::Error&) {
+        // A stream dropped without Close loses what it could not write, as it would on Windows.
+    }
+    ::close(fd_);
 }
 
-void TextStream::Write(std::string_view text) {
-    if (fd_ < 0) vb::Raise(vb::vbErrBadFileNameOrNumber, "Bad file name or number");
+void TextStream::Flush() {
+    std::string_view text = pending_;
     while (!text.empty()) {
         ssize_t n = ::write(fd_, text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) continue;
+            pending_.clear();
             RaiseFromErrno(errno, false);
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+    pending_.clear();
+}
+
+void TextStream::Write(std::string_view text) {
+    if (fd_ < 0) vb::Raise(vb::vbErrBadFileNameOrNumber, "Bad file name or number");
+    pending_ += text;
+    if (pending_.size() >= kFlushAt) Flush();
 }
 
 void TextStream::WriteLine(std::string_view text) {
-    std::string line(text);
-    line += "\r\n";
-    Write(line);
+    Write(text);
+    Write("\r\n");
 }
 
 void TextStream::Close() {
     if (fd_ < 0) vb::Raise(vb::vbErrBadFileNameOrNumber, "Bad file name or number");
     int fd = fd_;
+    try {
+        Flush();
+    } catch (const vb::Error&) {
+        fd_ = -1;
+        ::close(fd);
+        throw;
+    }
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) RaiseFromErrno(errno, false);
 }

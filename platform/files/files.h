@@ -25,8 +25,9 @@ inline constexpr LONG kErrDeviceIo = 57;
 inline constexpr LONG kErrFileExists = 58;
 inline constexpr LONG kErrDiskFull = 61;
 
-// An open text stream for writing. Writes go straight to the file; a stream that is not
-// closed is closed when it is destroyed.
+// An open text stream for writing. What is written goes to the file in one write at Close
+// (or when much is pending), so that a block of lines lands whole; a stream that is not closed
+// is written and closed when it is destroyed.
 class TextStream {
   public:
     ~TextStream();
@@ -40,8 +41,11 @@ class TextStream {
 
   private:
     friend class FileSystemObject;
+    static constexpr std::size_t kFlushAt = 64 * 1024;
     explicit TextStream(int fd) : fd_(fd) {}
+    void Flush();
     int fd_;
+    std::string pending_;
 };
 
 class FileSystemObject {

@@ -79,4 +79,20 @@ TEST_F(FilesTest, FailuresRaiseTheRuntimesNumbers) {
     EXPECT_FALSE(std::filesystem::exists(C("Data/missing.txt")));
 }
 
+TEST_F(FilesTest, WhatCannotBeWrittenFailsAtTheLatestWhenTheStreamCloses) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    auto stream = fso_.OpenTextFile("Z:\\dev\\full", win::scripting::ForAppending);
+    stream->WriteLine("lost");
+    try {
+        stream->Close();
+        ADD_FAILURE() << "closed without its line";
+    } catch (const win::vb::Error& e) {
+        EXPECT_EQ(e.Number(), win::scripting::kErrDiskFull);
+    }
+    EXPECT_THROW(stream->WriteLine("late"), win::vb::Error);  // closed all the same
+    // A stream dropped without Close still writes its lines.
+    fso_.OpenTextFile("C:\\Data\\old.txt", win::scripting::ForAppending)->WriteLine("kept");
+    EXPECT_EQ(Bytes(C("Data/old.txt")), "old\r\nkept\r\n");
+}
+
 }  // namespace
