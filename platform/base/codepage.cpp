@@ -114,6 +114,13 @@ bool IsLeadByte932(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// Both code pages and UTF-8 agree on ASCII: most texts need no conversion at all.
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 UINT AnsiCodePage() {
@@ -126,6 +133,7 @@ UINT AnsiCodePageOf(UINT language) {
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
     iconv_t cd = Descriptor(AnsiCodePage(), false);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
     // A character the code page lacks, or a malformed sequence, becomes the default character.
@@ -138,6 +146,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
+    if (IsAscii(ansi)) return std::string(ansi);
     UINT cp = AnsiCodePage();
     iconv_t cd = Descriptor(cp, true);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(ansi);

@@ -4,11 +4,23 @@
 
 namespace win {
 
+namespace {
+
+// ASCII letters fold here; only the other bytes depend on the code page. Keys and names
+// compared by the thousand are nearly all ASCII.
+unsigned char Folded(char c) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) return static_cast<unsigned char>(AnsiUpper(c));
+    return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 32) : b;
+}
+
+}  // namespace
+
 int CompareNoCase(std::string_view a, std::string_view b) {
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(AnsiUpper(a[i]));
-        auto y = static_cast<unsigned char>(AnsiUpper(b[i]));
+        unsigned char x = Folded(a[i]);
+        unsigned char y = Folded(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -20,16 +32,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::vector<std::string> SplitPath(std::string_view path, bool slashes) {
     std::vector<std::string> parts;
-    std::string cur;
-    for (char c : path) {
-        if (c == '\\' || (slashes && c == '/')) {
-            if (!cur.empty()) parts.push_back(std::move(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\' && !(slashes && path[i] == '/')) continue;
+        if (i > start) parts.emplace_back(path.substr(start, i - start));
+        start = i + 1;
     }
-    if (!cur.empty()) parts.push_back(std::move(cur));
     return parts;
 }
 

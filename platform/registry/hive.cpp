@@ -59,20 +59,20 @@ Key* Key::Descend(const std::vector<std::string>& path, std::size_t count) {
     return k;
 }
 
+Key& Key::EnsureChild(const std::string& n, bool* created) {
+    if (Key* next = Child(n)) return *next;
+    auto fresh = std::make_unique<Key>();
+    fresh->name = n;
+    Key& made = *fresh;
+    subkeys.emplace(n, std::move(fresh));
+    if (created) *created = true;
+    return made;
+}
+
 Key& Key::Ensure(const std::vector<std::string>& path, bool* created) {
     Key* k = this;
     if (created) *created = false;
-    for (const auto& part : path) {
-        Key* next = k->Child(part);
-        if (!next) {
-            auto fresh = std::make_unique<Key>();
-            fresh->name = part;
-            next = fresh.get();
-            k->subkeys.emplace(part, std::move(fresh));
-            if (created) *created = true;
-        }
-        k = next;
-    }
+    for (const auto& part : path) k = &k->EnsureChild(part, created);
     return *k;
 }
 
@@ -168,21 +168,23 @@ struct Line {
 // Joins continuation lines (a trailing backslash outside quotes) and drops comments and blanks.
 std::vector<Line> LogicalLines(const std::string& text) {
     std::vector<Line> out;
-    std::istringstream in(text);
-    std::string raw;
+    std::string_view rest = text;
     std::size_t number = 0;
     bool continuing = false;
-    while (std::getline(in, raw)) {
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view raw = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         std::size_t b = 0;
         while (b < raw.size() && (raw[b] == ' ' || raw[b] == '\t')) ++b;
-        std::string body = raw.substr(b);
+        std::string_view body = raw.substr(b);
         if (continuing) {
             out.back().text += body;
         } else {
             if (body.empty() || body[0] == ';') continue;
-            out.push_back({body, number});
+            out.push_back({std::string(body), number});
         }
         std::string& cur = out.back().text;
         while (!cur.empty() && (cur.back() == ' ' || cur.back() == '\t')) cur.pop_back();
@@ -489,10 +491,22 @@ win::LONG Hive::RefreshLocked() {
         std::ostringstream ss;
         ss << in.rdbuf();
         try {
+            // A file lists a key's subkeys after it: each key is found from the keys of the
+            // path before it that it shares, not from the root.
+            std::vector<Key*> chain{top.get()};
+            const std::vector<std::string>* last = nullptr;
             for (auto& op : ParseRegText(ss.str(), file_.string())) {
                 if (op.root != root_ || op.deleteKey)
                     throw LoadError(file_.string() + ": holds a key of another root or a deletion");
-                Key& k = top->Ensure(op.path);
+                std::size_t same = 0;
+                while (last && same < last->size() && same < op.path.size() &&
+                       (*last)[same] == op.path[same])
+                    ++same;
+                chain.resize(same + 1);
+                for (std::size_t i = same; i < op.path.size(); ++i)
+                    chain.push_back(&chain.back()->EnsureChild(op.path[i]));
+                last = &op.path;
+                Key& k = *chain.back();
                 for (auto& c : op.changes) {
                     if (!c.remove) k.SetValue(std::move(c.value));
                 }

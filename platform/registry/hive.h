@@ -34,6 +34,8 @@ struct Key {
     bool RemoveValue(std::string_view n);
     Key* Descend(const std::vector<std::string>& path, std::size_t count);
     Key& Ensure(const std::vector<std::string>& path, bool* created = nullptr);
+    // The subkey `n`, made when missing (then *created is set).
+    Key& EnsureChild(const std::string& n, bool* created = nullptr);
 };
 
 // Windows' limits: a key name of 255 characters, a key path of 32,767, 512 levels of keys and
