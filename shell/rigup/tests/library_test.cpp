@@ -35,6 +35,10 @@ TEST(RigupLibrary, EveryCustomActionIsExportedAndAnswers) {
     using Removal = std::int32_t(std::int32_t, std::int32_t, std::int32_t);
     auto* initialize = reinterpret_cast<Removal*>(dlsym(module, "UninstInitialize"));
     ASSERT_NE(initialize, nullptr);
+    // On a scratch machine of its own: without one the removal would run on the build's network.
+    plat::testing::ScratchNetwork net;
+    net.AddMachine("PC", "XP");
+    net.UseMachine("PC");
     EXPECT_EQ(initialize(0, 0, 0), 0);
     dlclose(module);
 }
