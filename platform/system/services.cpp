@@ -1,8 +1,6 @@
 #include "platform/system/services.h"
 
-#include <unistd.h>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
