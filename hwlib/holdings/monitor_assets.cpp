@@ -109,10 +109,19 @@ bool ReadModel(HKEY display, const char* name, DisplayModel& model) {
     return true;
 }
 
+// Clears the slots a reading filled; those past the count are zero already, since a slot given
+// up is cleared at once. Clearing whole tables would touch some eighty pages for nothing.
+template <typename Slot, std::size_t N>
+void ClearFilled(Slot (&slots)[N], std::int32_t& count) {
+    std::memset(slots, 0,
+                sizeof(Slot) * static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, N)));
+    count = 0;
+}
+
 }  // namespace
 
 void ReadDisplayRegistry() {
-    std::memset(&gRegistry, 0, sizeof gRegistry);
+    ClearFilled(gRegistry.models, gRegistry.modelCount);
     Key display;
     if (!display.Open(HKEY_LOCAL_MACHINE, kDisplayTree, KEY_ENUMERATE_SUB_KEYS)) return;
     char name[kKeyNameChars + 1];
@@ -143,7 +152,7 @@ void SplitMonitorDeviceID(const char* deviceId, char (&hardwareId)[128], char (&
 }
 
 void ListAttachedMonitors() {
-    std::memset(&gMonitors, 0, sizeof gMonitors);
+    ClearFilled(gMonitors.adapters, gMonitors.adapterCount);
     DISPLAY_DEVICEA adapter{};
     adapter.cb = sizeof adapter;
     while (gMonitors.adapterCount < kMaxAdapters &&

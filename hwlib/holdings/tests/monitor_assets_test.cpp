@@ -2,6 +2,7 @@
 // display tree, over machines with real EDIDs (testdata/edid/, MIT, from rpavlik/edid-decode).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -160,6 +161,41 @@ TEST_F(MonitorTable, KeyThatCannotBeOpenedSkipsThatModelOrInstanceOnly) {
         m->SetSetting("registry.deny", std::string("HKLM\\") + kDisplayTree + c.denied, "read");
         EXPECT_EQ(Models(Read()), c.models);
     }
+}
+
+// Each reading rebuilds the tables: a smaller one after a larger leaves nothing of it behind.
+TEST_F(MonitorTable, ASmallerReadingLeavesNothingOfTheOneBefore) {
+    auto zero = [](const void* p, std::size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        return std::all_of(b, b + n, [](unsigned char c) { return c == 0; });
+    };
+    auto read = [] {
+        kal::holdings::ReadDisplayRegistry();
+        kal::holdings::ListAttachedMonitors();
+    };
+    Machine({kHp, kLg, kDell2408, kApple}, {kHp, kLg, kDell2408, kApple});
+    read();
+    ASSERT_EQ(kal::holdings::DisplayRegistry().modelCount, 4);
+    auto m = Machine({kLg}, {kLg});
+    m->SetSetting("registry.deny", std::string("HKLM\\") + kDisplayTree + "HWP2808", "read");
+    AddInstance(kHp);
+    read();
+
+    const auto& registry = kal::holdings::DisplayRegistry();
+    ASSERT_EQ(registry.modelCount, 1);
+    const auto& model = registry.models[0];
+    EXPECT_STREQ(model.name, "GSM4E70");
+    ASSERT_EQ(model.instanceCount, 1);
+    EXPECT_TRUE(zero(&model.instances[1], sizeof model.instances - sizeof model.instances[0]));
+    EXPECT_TRUE(zero(&registry.models[1], sizeof registry.models - sizeof registry.models[0]));
+
+    const auto& monitors = kal::holdings::AttachedMonitors();
+    ASSERT_EQ(monitors.adapterCount, 1);
+    ASSERT_EQ(monitors.adapters[0].monitorCount, 1);
+    const auto& slots = monitors.adapters[0].monitors;
+    EXPECT_TRUE(zero(&slots[1], sizeof slots - sizeof slots[0]));
+    EXPECT_TRUE(
+        zero(&monitors.adapters[1], sizeof monitors.adapters - sizeof monitors.adapters[0]));
 }
 
 TEST_F(MonitorTable, EdidWithExtensionBlocksIsReadFromItsBaseBlock) {

@@ -189,22 +189,35 @@ class Resources final : public plat::Dispatchable<Resources>, plat::CountedObjec
   private:
     void GetResourceString(plat::DispCall& call) {
         LONG number = call[0].AsI4();
-        std::string notFound =
-            "Resource with identifier '" + std::to_string(number) + "' not found";
-        auto machine = plat::ThisMachine();
-        auto file = machine ? machine->HostPath(textsPath_) : std::nullopt;
-        auto texts = file ? LoadTexts(*file) : nullptr;
-        if (texts) {
+        if (auto texts = Texts()) {
             auto it = texts->texts.find(number);
             if (it != texts->texts.end()) {
                 call.Return(Variant(it->second));
                 return;
             }
         }
-        vb::Raise(kResourceNotFound, notFound);
+        vb::Raise(kResourceNotFound,
+                  "Resource with identifier '" + std::to_string(number) + "' not found");
+    }
+
+    // The texts as LoadTexts gives them, taken again only when the machine or the files the
+    // process changed are not what they were: a view asks for hundreds of texts in a row, and
+    // each path resolution and cache look-up costs more than the text.
+    std::shared_ptr<const TextsFile> Texts() {
+        auto machine = plat::ThisMachine();
+        const unsigned changes = plat::MachineFileChanges();
+        if (texts_ && machine == textsMachine_ && changes == textsChanges_) return texts_;
+        auto file = machine ? machine->HostPath(textsPath_) : std::nullopt;
+        texts_ = file ? LoadTexts(*file) : nullptr;
+        textsMachine_ = machine;
+        textsChanges_ = changes;
+        return texts_;
     }
 
     std::string textsPath_;
+    std::shared_ptr<const TextsFile> texts_;
+    plat::MachinePtr textsMachine_;
+    unsigned textsChanges_ = 0;
 };
 
 // The class of one component: its texts file is "<Component>.txt" in the folder that the
