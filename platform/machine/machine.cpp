@@ -16,6 +16,7 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file_stamp.h"
+#include "platform/base/folder_entries.h"
 #include "platform/base/winpath.h"
 #include "platform/machine/host_paths.h"
 
@@ -282,13 +283,13 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& folder) {
 }
 
 void Machine::Reload() const {
-    fs::path file = folder_ / "machine.ini";
     std::lock_guard lock(state_->mutex);
     // Every setting read asks: the file is looked at again only once the process has changed
     // machines' files itself.
     const unsigned changes = MachineFileChanges();
     if (state_->loaded && state_->checkedAt == changes) return;
     state_->checkedAt = changes;
+    fs::path file = folder_ / "machine.ini";
     FileStamp now = FileStamp::Of(file);
     if (state_->loaded && now == state_->stamp) return;
     // Taken before parsing, so that a malformed file is reported once, not at every read; the
@@ -421,8 +422,7 @@ std::optional<fs::path> Machine::HostPath(std::string_view windowsPath, std::str
                 continue;
             }
             bool found = false;
-            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-                std::string name = it->path().filename().string();
+            for (const auto& name : FolderEntries(dir)) {
                 if (win::EqualsNoCase(win::Utf8ToAnsi(name), raw)) {
                     dir /= name;
                     found = true;
@@ -501,10 +501,15 @@ MachinePtr OpenCached(const fs::path& folder) {
     }
 }
 
-fs::path LocalFolder() {
+// The last folder LocalMachine was asked for and its machine: nearly every platform call asks,
+// and a path's parse and look-up cost more than most calls.
+std::string gLastFolder;
+MachinePtr gLastMachine;
+
+std::string LocalFolder() {
     {
         std::lock_guard lock(gMutex);
-        if (!gLocalOverride.empty()) return gLocalOverride;
+        if (!gLocalOverride.empty()) return gLocalOverride.string();
     }
     if (const char* env = std::getenv("KAL_MACHINE"); env && *env) return env;
 #ifdef KAL_DEFAULT_MACHINE
@@ -517,9 +522,18 @@ fs::path LocalFolder() {
 }  // namespace
 
 MachinePtr LocalMachine() {
-    fs::path folder = LocalFolder();
+    std::string folder = LocalFolder();
     if (folder.empty()) return nullptr;
-    MachinePtr m = OpenCached(folder);
+    MachinePtr m;
+    {
+        std::lock_guard lock(gMutex);
+        if (folder == gLastFolder) m = gLastMachine;
+    }
+    if (!m && (m = OpenCached(folder))) {
+        std::lock_guard lock(gMutex);
+        gLastFolder = folder;
+        gLastMachine = m;
+    }
     // Outside the machine lock: reading the language converts texts itself.
     if (m) SetLocalCodePage(m->AnsiCodePage());
     return m;

@@ -16,6 +16,13 @@
 
 namespace plat::registry {
 
+// A hive file's text, kept while keys whose values were not asked for yet point into it.
+struct HiveText {
+    std::string source;   // the file, for messages
+    std::string text;     // UTF-8
+    bool unicode = true;  // regedit 5.00 (text types as UTF-16 bytes), not REGEDIT4
+};
+
 struct Key {
     Key() = default;
     Key(const Key&) = delete;
@@ -25,17 +32,34 @@ struct Key {
 
     std::string name;  // as first spelt
     std::map<std::string, std::unique_ptr<Key>, win::LessNoCase> subkeys;
-    std::vector<Value> values;  // creation order
 
-    Key* Child(std::string_view n) const;
+    // The values in creation order. Those of a hive file are read at the first look, since a
+    // process asks for a few keys of hundreds; malformed lines throw LoadError then.
+    std::vector<Value>& Values();
+    const std::vector<Value>& Values() const;
     Value* FindValue(std::string_view n);
     // A value set again keeps its place: values enumerate in creation order.
     void SetValue(Value value);
     bool RemoveValue(std::string_view n);
+    Key* Child(std::string_view n) const;
     Key* Descend(const std::vector<std::string>& path, std::size_t count);
     Key& Ensure(const std::vector<std::string>& path, bool* created = nullptr);
     // The subkey `n`, made when missing (then *created is set).
-    Key& EnsureChild(const std::string& n, bool* created = nullptr);
+    Key& EnsureChild(std::string_view n, bool* created = nullptr);
+
+    // Value lines of `text` (from physical line `afterLine` + 1) to be read at the first look.
+    void AddValueLines(std::shared_ptr<const HiveText> text, std::string_view lines,
+                       std::size_t afterLine);
+    // Reads the pending values of the whole subtree (throws LoadError as Values does).
+    void ReadAllValues();
+
+  private:
+    void ReadPending() const;
+
+    mutable std::vector<Value> values_;
+    mutable std::shared_ptr<const HiveText> pendingText_;
+    mutable std::string_view pendingLines_;
+    mutable std::size_t pendingAfterLine_ = 0;
 };
 
 // Windows' limits: a key name of 255 characters, a key path of 32,767, 512 levels of keys and
@@ -58,6 +82,10 @@ struct RegOp {
 
 // Parses regedit text into operations; throws LoadError naming `sourceName` and the line.
 std::vector<RegOp> ParseRegText(std::string_view text, const std::string& sourceName);
+// The key tree of a hive file of `root`: its keys at once, each key's values at their first
+// look. Throws LoadError for a malformed header or key line, a value outside a key, a key of
+// another root or a deletion.
+std::unique_ptr<Key> LoadHive(std::string fileText, const std::string& sourceName, Root root);
 // The regedit 5.00 text of `key` and its subtree; `fullPath` is its name with the root's.
 void WriteRegText(const Key& key, const std::string& fullPath, std::string& out);
 // The text of a whole root: its own values, when it has any, then its subkeys.
@@ -65,7 +93,7 @@ void WriteRootText(const Key& top, Root root, std::string& out);
 const char* RootName(Root root);
 
 class Hive {
-public:
+  public:
     // The hive of one root of one machine, shared in the process.
     static std::shared_ptr<Hive> Of(const Machine& machine, Root root);
 
@@ -75,10 +103,12 @@ public:
     // ERROR_SUCCESS and reports a change, the hive is saved atomically before the lock goes.
     win::LONG Write(const std::function<win::LONG(Key& root, bool& changed)>& fn);
 
-private:
+  private:
     Hive(std::filesystem::path file, Root root);
     win::LONG RefreshLocked();
     win::LONG SaveLocked();
+    // Records why the file is malformed (reads give ERROR_BADDB until it changes).
+    win::LONG Broken(const LoadError& e);
 
     std::filesystem::path file_;
     Root root_;

@@ -278,8 +278,8 @@ LONG RegEnumValue(HKEY key, DWORD index, char* valueName, DWORD* valueNameSize, 
                   DWORD* type, BYTE* data, DWORD* dataSize) {
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     return WithKey(key, KEY_QUERY_VALUE, false, [&](Key& k, bool&, const RegKeyHandle&) -> LONG {
-        if (index >= k.values.size()) return ERROR_NO_MORE_ITEMS;
-        const Value& v = k.values[index];
+        if (index >= k.Values().size()) return ERROR_NO_MORE_ITEMS;
+        const Value& v = k.Values()[index];
         LONG rc = CopyName(v.name, valueName, valueNameSize);
         if (rc != ERROR_SUCCESS) return rc;
         if (type) *type = v.type;
@@ -300,9 +300,9 @@ LONG RegQueryInfoKey(HKEY key, char* className, DWORD* classSize, DWORD*, DWORD*
             *maxSubKeyLen = static_cast<DWORD>(m);
         }
         if (maxClassLen) *maxClassLen = 0;
-        if (values) *values = static_cast<DWORD>(k.values.size());
+        if (values) *values = static_cast<DWORD>(k.Values().size());
         std::size_t mn = 0, md = 0;
-        for (const auto& v : k.values) {
+        for (const auto& v : k.Values()) {
             mn = std::max(mn, v.name.size());
             md = std::max(md, v.data.size());
         }
@@ -389,12 +389,10 @@ bool ExportText(const Machine& machine, std::string_view keyPath, std::string& t
     std::string path;
     if (!ParseKeyPath(keyPath, root, path)) return false;
     auto parts = win::SplitPath(path);
-    bool found = false;
     text = "Windows Registry Editor Version 5.00\n\n";
-    Hive::Of(machine, root)->Read([&](Key& top) -> LONG {
+    LONG rc = Hive::Of(machine, root)->Read([&](Key& top) -> LONG {
         Key* k = top.Descend(parts, parts.size());
         if (!k) return win::ERROR_FILE_NOT_FOUND;
-        found = true;
         if (parts.empty()) {
             WriteRootText(*k, root, text);
         } else {
@@ -409,7 +407,7 @@ bool ExportText(const Machine& machine, std::string_view keyPath, std::string& t
         }
         return win::ERROR_SUCCESS;
     });
-    return found;
+    return rc == win::ERROR_SUCCESS;
 }
 
 namespace {

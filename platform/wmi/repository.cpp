@@ -16,6 +16,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/file_lock.h"
 #include "platform/base/file_stamp.h"
+#include "platform/base/folder_entries.h"
 #include "platform/base/winpath.h"
 #include "platform/wmi/query.h"
 #include "platform/wmi/wbem_errors.h"
@@ -83,9 +84,8 @@ fs::path ResolveFile(const fs::path& dir, std::string_view ns) {
     std::string name = NamespaceFileName(ns);
     fs::path exact = dir / name;
     if (::access(exact.c_str(), F_OK) == 0) return exact;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (win::EqualsNoCase(it->path().filename().string(), name)) return it->path();
+    for (const auto& entry : FolderEntries(dir)) {
+        if (win::EqualsNoCase(entry, name)) return dir / entry;
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/registry/hive.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/scratch.h"
 
@@ -268,6 +269,93 @@ TEST(RegistryFile, AnImportWritesNothingWhenOneOfItsHivesIsRefused) {
                  plat::LoadError);
     std::string out;
     EXPECT_FALSE(plat::registry::ExportText(*m, "HKLM\\X", out));
+}
+
+// A hive file is read key by key: what it holds must be what the whole parse of the file gives,
+// its operations applied in order.
+TEST(RegistryFile, AHiveReadKeyByKeyHoldsWhatTheWholeFileSays) {
+    using namespace plat::registry;
+    auto wholeParse = [](const std::string& text) {
+        Key top;
+        for (auto& op : ParseRegText(text, "t.reg")) {
+            Key& k = top.Ensure(op.path);
+            for (auto& c : op.changes)
+                if (!c.remove) k.SetValue(std::move(c.value));
+        }
+        std::string out;
+        WriteRootText(top, Root::LocalMachine, out);
+        return out;
+    };
+    auto keyByKey = [](const std::string& text) {
+        std::string out;
+        WriteRootText(*LoadHive(text, "t.reg", Root::LocalMachine), Root::LocalMachine, out);
+        return out;
+    };
+    const std::string head = "Windows Registry Editor Version 5.00\r\n\r\n";
+    std::vector<std::string> texts = {
+        // Indentation, CRLF, comments, hex continued over lines.
+        head +
+            "  [HKEY_LOCAL_MACHINE\\A]  \r\n; note\r\n\t\"x\"=hex:01,02,\\\r\n  03,\\\n  04\n"
+            "\"y\"=\"ends in \\\\\"\r\n[HKEY_LOCAL_MACHINE\\A\\B]\r\n@=dword:00000001\r\n",
+        // A key listed twice, its subkey between: a value set again keeps its place.
+        head +
+            "[HKEY_LOCAL_MACHINE\\A]\n\"1\"=\"one\"\n\"2\"=\"two\"\n[HKEY_LOCAL_MACHINE\\A\\B]\n"
+            "\"3\"=\"three\"\n[HKEY_LOCAL_MACHINE\\a]\n\"2\"=\"again\"\n\"4\"=\"four\"\n\"1\"=-\n",
+        // Key lines joined as hex data is: each one's parts outlive the next joined line.
+        head +
+            "[HKEY_LOCAL_MACHINE\\A,\\\n  B]\n\"v\"=\"1\"\n[HKEY_LOCAL_MACHINE\\A,\\\n  B\\C,\\\n  "
+            "D]\n"
+            "[HKEY_LOCAL_MACHINE\\A,B\\E]\n",
+        // REGEDIT4 keeps text types as ANSI bytes; a key of a root alone holds values too.
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE]\n\"r\"=\"root\"\n[HKEY_LOCAL_MACHINE\\A]\n"
+        "\"t\"=hex(2):25,53,25,00\n",
+    };
+    for (const char* machine : {"ADMIN-CON", "NB-SALES01", "DT-LAB02", "WS-PARTNER"}) {
+        std::ifstream in(plat::testing::SourcePath(std::string("samples/network/") + machine +
+                                                   "/registry/HKLM.reg"),
+                         std::ios::binary);
+        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const auto& text : texts) {
+        ASSERT_GT(text.size(), 20u);
+        std::string whole = wholeParse(text);
+        EXPECT_TRUE(keyByKey(text) == whole) << whole.substr(0, 300);
+    }
+}
+
+// Values are converted when first read, but a malformed line anywhere still refuses the whole
+// hive at once, naming its line, and a write never rewrites it, until the file changes.
+TEST(RegistryFile, AMalformedValueLineRefusesTheHiveBeforeAnyKeyIsRead) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("BAD");
+    net.UseMachine("BAD");
+    const std::string bad =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Good]\r\n\"v\"=\"1\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\Bad]\r\n\"h\"=hex:01,\\\r\n  02\r\n\"v\"=dword:xyz\r\n";
+    net.WriteFile(m, "registry/HKLM.reg", bad);
+    auto query = [](const char* path) {
+        HKEY key;
+        LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key);
+        if (rc != ERROR_SUCCESS) return rc;
+        DWORD size = 0;
+        rc = RegQueryValueEx(key, "v", nullptr, nullptr, nullptr, &size);
+        RegCloseKey(key);
+        return rc;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(query("Good"), ERROR_BADDB);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("HKLM.reg:8: malformed dword"), std::string::npos) << said;
+    const BYTE one[] = {1, 0, 0, 0};
+    EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "n", 0, REG_DWORD, one, 4), ERROR_BADDB);
+    std::ifstream in(m->DataPath("registry/HKLM.reg"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              bad);
+
+    net.WriteFile(
+        m, "registry/HKLM.reg",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Good]\n\"v\"=\"1\"\n");
+    EXPECT_EQ(query("Good"), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, CreateKeepsWindowsLimits) {
