@@ -250,6 +250,34 @@ CimClass& CimClass::operator=(const CimClass& other) {
     return *this;
 }
 
+CimClass::CimClass(CimClass&& other) noexcept
+    : name(std::move(other.name)),
+      superclass(std::move(other.superclass)),
+      qualifiers(std::move(other.qualifiers)),
+      properties(std::move(other.properties)),
+      methods(std::move(other.methods)),
+      ancestry(std::move(other.ancestry)),
+      lookup_(other.lookup_.exchange(nullptr)) {}
+
+CimClass& CimClass::operator=(CimClass&& other) noexcept {
+    if (this == &other) return *this;
+    name = std::move(other.name);
+    superclass = std::move(other.superclass);
+    qualifiers = std::move(other.qualifiers);
+    properties = std::move(other.properties);
+    methods = std::move(other.methods);
+    ancestry = std::move(other.ancestry);
+    // The other's lookups go with its properties' storage; ours stay behind them, since a reader
+    // may still hold one (ours match no storage now, so none is taken again).
+    if (const Lookup* taken = other.lookup_.exchange(nullptr)) {
+        auto* bottom = const_cast<Lookup*>(taken);
+        while (bottom->previous) bottom = const_cast<Lookup*>(bottom->previous);
+        bottom->previous = lookup_.load();
+        lookup_.store(taken);
+    }
+    return *this;
+}
+
 CimClass::~CimClass() {
     for (const Lookup* l = lookup_.load(); l;) {
         const Lookup* previous = l->previous;

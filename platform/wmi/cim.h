@@ -119,6 +119,8 @@ class CimClass {
     CimClass() = default;
     CimClass(const CimClass& other);
     CimClass& operator=(const CimClass& other);
+    CimClass(CimClass&& other) noexcept;
+    CimClass& operator=(CimClass&& other) noexcept;
     ~CimClass();
 
     std::string name;

@@ -122,7 +122,7 @@ TEST(Mof, WrittenInstanceReadsBackTheSame) {
     EXPECT_TRUE(back.Find("Note")->IsNull());
 }
 
-TEST(CimClass, LookupsFollowTheClassAsItIsBuiltAndCopied) {
+TEST(CimClass, LookupsFollowTheClassAsItIsBuiltCopiedAndMoved) {
     CimClass cls;
     cls.properties.push_back({"Name", CimType::String, false, {}, {}, {}, false});
     EXPECT_EQ(cls.PropertyIndex("NAME"), 0);
@@ -144,6 +144,23 @@ TEST(CimClass, LookupsFollowTheClassAsItIsBuiltAndCopied) {
     EXPECT_EQ(cls.PropertyIndex("Name"), -1);
     CimClass copy(cls);
     EXPECT_EQ(copy.PropertyIndex("P0"), 1);
+
+    // Moved, a class takes its lookups along; one moved over answers for what it was given.
+    CimClass moved(std::move(copy));
+    EXPECT_EQ(moved.PropertyIndex("caption"), 0);
+    EXPECT_EQ(moved.KeyIndices(), std::vector<int>{31});
+    CimClass small;
+    small.properties.push_back({"Id", CimType::UInt32, false, {}, {}, {}, true});
+    EXPECT_EQ(small.KeyIndices(), std::vector<int>{0});
+    moved = std::move(small);
+    EXPECT_EQ(moved.PropertyIndex("Id"), 0);
+    EXPECT_EQ(moved.PropertyIndex("Caption"), -1);
+    EXPECT_EQ(moved.KeyIndices(), std::vector<int>{0});
+    CimClass fresh;
+    fresh.properties.push_back({"Tag", CimType::String, false, {}, {}, {}, false});
+    moved = std::move(fresh);  // no lookups of its own yet
+    EXPECT_EQ(moved.PropertyIndex("tag"), 0);
+    EXPECT_TRUE(moved.KeyIndices().empty());
 }
 
 TEST(Query, ParsesTheTwoForms) {
