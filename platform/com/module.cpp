@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 struct ModuleRecord {
     void* handle = nullptr;
     std::string windowsPath;
+    std::filesystem::path host;  // the file as the first load found it
     int loads = 0;
 };
 
@@ -64,11 +65,23 @@ HMODULE LoadLibrary(const char* windowsPath, DWORD* error) {
     auto host = machine->HostPath(windowsPath);
     std::error_code ec;
     if (!host || !fs::is_regular_file(*host, ec)) return fail(ERROR_MOD_NOT_FOUND);
-    fs::path file = fs::canonical(*host, ec);
-    if (ec) return fail(ERROR_MOD_NOT_FOUND);
 
     auto& s = State();
     std::lock_guard loader(s.loader);
+    {
+        // A module loaded from this file already is counted again, as Windows does, without
+        // resolving the file's links once more: a component is created many times a run.
+        std::lock_guard lock(s.mutex);
+        for (auto& r : s.records) {
+            if (r->host != *host) continue;
+            if (!EqualsNoCase(r->windowsPath, windowsPath)) r->windowsPath = windowsPath;
+            ++r->loads;
+            if (error) *error = ERROR_SUCCESS;
+            return r.get();
+        }
+    }
+    fs::path file = fs::canonical(*host, ec);
+    if (ec) return fail(ERROR_MOD_NOT_FOUND);
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "LoadLibrary %s: %s\n", windowsPath, dlerror());
@@ -88,6 +101,7 @@ HMODULE LoadLibrary(const char* windowsPath, DWORD* error) {
             record = s.records.back().get();
             record->handle = handle;
             record->windowsPath = windowsPath;
+            record->host = *host;
             first = true;
         }
         ++record->loads;

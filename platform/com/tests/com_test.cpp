@@ -247,6 +247,22 @@ TEST_F(ComMachine, EachMachineRegistersItsOwnPathOfOneLibrary) {
     }
 }
 
+TEST_F(ComMachine, ALibraryLoadedAgainIsOneModuleUntilEveryLoadIsFreed) {
+    Install(machine_, kServerPath, "libkalcomtestserver.so");
+    HMODULE first = LoadLibrary(kServerPath);
+    ASSERT_NE(first, nullptr);
+    HMODULE again = LoadLibrary("c:\\program files\\kaltest\\kaltest.dll");
+    EXPECT_EQ(again, first);
+    char name[260];
+    EXPECT_GT(GetModuleFileName(again, name, sizeof name), 0u);
+    EXPECT_STREQ(name, kServerPath);  // as first loaded
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_NE(GetProcAddress(again, "DllRegisterServer"), nullptr);
+    EXPECT_TRUE(FreeLibrary(again));
+    EXPECT_EQ(GetProcAddress(again, "DllRegisterServer"), nullptr);
+    EXPECT_FALSE(FreeLibrary(again));
+}
+
 // ---- categories and type libraries
 
 TEST_F(ComMachine, CategoriesAreRegisteredAndClassesMarked) {
