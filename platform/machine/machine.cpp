@@ -583,10 +583,9 @@ MachinePtr FindMachine(std::string_view name) {
         return nullptr;
     fs::path network = self->Folder().parent_path();
     std::error_code ec;
-    for (fs::directory_iterator it(network, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_directory()) continue;
-        if (win::EqualsNoCase(win::Utf8ToAnsi(it->path().filename().string()), win::Utf8ToAnsi(name)))
-            return OpenCached(it->path());
+    for (const auto& entry : FolderEntries(network)) {
+        if (!win::EqualsNoCase(win::Utf8ToAnsi(entry), win::Utf8ToAnsi(name))) continue;
+        if (fs::is_directory(network / entry, ec)) return OpenCached(network / entry);
     }
     return nullptr;
 }
@@ -597,9 +596,11 @@ std::vector<MachinePtr> NetworkMachines() {
     if (!self) return out;
     std::vector<fs::path> folders;
     std::error_code ec;
-    for (fs::directory_iterator it(self->Folder().parent_path(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->is_directory() && fs::exists(it->path() / "machine.ini")) folders.push_back(it->path());
+    const fs::path network = self->Folder().parent_path();
+    for (const auto& entry : FolderEntries(network)) {
+        fs::path folder = network / entry;
+        if (fs::is_directory(folder, ec) && fs::exists(folder / "machine.ini", ec))
+            folders.push_back(std::move(folder));
     }
     std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
         return win::CompareNoCase(a.filename().string(), b.filename().string()) < 0;

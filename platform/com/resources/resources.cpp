@@ -19,6 +19,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file_stamp.h"
+#include "platform/base/folder_entries.h"
 #include "platform/base/winpath.h"
 #include "platform/com/com.h"
 #include "platform/com/register.h"
@@ -89,9 +90,9 @@ std::vector<std::string> InstalledComponents() {
     auto folder = machine->HostPath(FolderOf(path));
     std::error_code ec;
     if (!folder) return names;
-    for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string file = Utf8ToAnsi(it->path().filename().string());
+    for (const auto& entry : plat::FolderEntries(*folder)) {
+        if (!fs::is_regular_file(*folder / entry, ec)) continue;
+        std::string file = Utf8ToAnsi(entry);
         if (file.find('\\') == std::string::npos && file.size() > 4 &&
             EqualsNoCase(file.substr(file.size() - 4), ".txt"))
             names.push_back(file.substr(0, file.size() - 4));
