@@ -33,8 +33,8 @@ struct Key {
     std::string name;  // as first spelt
     std::map<std::string, std::unique_ptr<Key>, win::LessNoCase> subkeys;
 
-    // The values in creation order. Those of a hive file are read at the first look, since a
-    // process asks for a few keys of hundreds; malformed lines throw LoadError then.
+    // The values in creation order. Those of a hive file are converted at the first look, since
+    // a process asks for a few keys of hundreds (their lines were checked at load).
     std::vector<Value>& Values();
     const std::vector<Value>& Values() const;
     Value* FindValue(std::string_view n);
@@ -82,8 +82,8 @@ struct RegOp {
 
 // Parses regedit text into operations; throws LoadError naming `sourceName` and the line.
 std::vector<RegOp> ParseRegText(std::string_view text, const std::string& sourceName);
-// The key tree of a hive file of `root`: its keys at once, each key's values at their first
-// look. Throws LoadError for a malformed header or key line, a value outside a key, a key of
+// The key tree of a hive file of `root`: its keys at once, each key's values converted at their
+// first look. Throws LoadError for a malformed line of any kind, a value outside a key, a key of
 // another root or a deletion.
 std::unique_ptr<Key> LoadHive(std::string fileText, const std::string& sourceName, Root root);
 // The regedit 5.00 text of `key` and its subtree; `fullPath` is its name with the root's.
