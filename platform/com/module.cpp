@@ -47,6 +47,12 @@ void CallMain(ModuleRecord* m, DWORD reason) {
         main(m, reason, nullptr);
 }
 
+// One more load of a module already loaded, under another spelling of its path perhaps.
+void LoadAgain(ModuleRecord& record, const char* windowsPath) {
+    if (!EqualsNoCase(record.windowsPath, windowsPath)) record.windowsPath = windowsPath;
+    ++record.loads;
+}
+
 bool Known(Modules& s, HMODULE module) {
     return std::any_of(s.records.begin(), s.records.end(),
                        [&](const auto& r) { return r.get() == module; });
@@ -74,8 +80,7 @@ HMODULE LoadLibrary(const char* windowsPath, DWORD* error) {
         std::lock_guard lock(s.mutex);
         for (auto& r : s.records) {
             if (r->host != *host) continue;
-            if (!EqualsNoCase(r->windowsPath, windowsPath)) r->windowsPath = windowsPath;
-            ++r->loads;
+            LoadAgain(*r, windowsPath);
             if (error) *error = ERROR_SUCCESS;
             return r.get();
         }
@@ -95,16 +100,16 @@ HMODULE LoadLibrary(const char* windowsPath, DWORD* error) {
             if (r->handle == handle) record = r.get();
         if (record) {
             dlclose(handle);  // the record holds one reference of its own
-            if (!EqualsNoCase(record->windowsPath, windowsPath)) record->windowsPath = windowsPath;
+            LoadAgain(*record, windowsPath);
         } else {
             s.records.push_back(std::make_unique<ModuleRecord>());
             record = s.records.back().get();
             record->handle = handle;
             record->windowsPath = windowsPath;
             record->host = *host;
+            record->loads = 1;
             first = true;
         }
-        ++record->loads;
     }
     if (first) CallMain(record, DLL_PROCESS_ATTACH);
     if (error) *error = ERROR_SUCCESS;

@@ -101,20 +101,35 @@ const char* RootName(Root root) {
     return root == Root::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
-bool ParseKeyPath(std::string_view keyPath, Root& root, std::string& path) {
-    std::string_view head = keyPath.substr(0, keyPath.find('\\'));
-    std::string_view rest = head.size() < keyPath.size() ? keyPath.substr(head.size() + 1) : "";
-    std::string prefix;
-    if (win::EqualsNoCase(head, "HKLM") || win::EqualsNoCase(head, "HKEY_LOCAL_MACHINE")) {
+namespace {
+// The root a key path's first part names; `classes` for HKEY_CLASSES_ROOT, the SOFTWARE\Classes
+// key of HKEY_LOCAL_MACHINE.
+bool RootNamed(std::string_view head, Root& root, bool& classes) {
+    // Spelt as files and callers write them, mostly: the exact compare is the cheap one.
+    auto is = [head](std::string_view name) {
+        return head == name || win::EqualsNoCase(head, name);
+    };
+    classes = false;
+    if (is("HKEY_LOCAL_MACHINE") || is("HKLM")) {
         root = Root::LocalMachine;
-    } else if (win::EqualsNoCase(head, "HKCU") || win::EqualsNoCase(head, "HKEY_CURRENT_USER")) {
+    } else if (is("HKEY_CURRENT_USER") || is("HKCU")) {
         root = Root::CurrentUser;
-    } else if (win::EqualsNoCase(head, "HKCR") || win::EqualsNoCase(head, "HKEY_CLASSES_ROOT")) {
+    } else if (is("HKEY_CLASSES_ROOT") || is("HKCR")) {
         root = Root::LocalMachine;
-        prefix = "SOFTWARE\\Classes";
+        classes = true;
     } else {
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool ParseKeyPath(std::string_view keyPath, Root& root, std::string& path) {
+    std::string_view head = keyPath.substr(0, keyPath.find('\\'));
+    std::string_view rest = head.size() < keyPath.size() ? keyPath.substr(head.size() + 1) : "";
+    bool classes = false;
+    if (!RootNamed(head, root, classes)) return false;
+    std::string prefix = classes ? "SOFTWARE\\Classes" : "";
     path = prefix;
     if (!rest.empty()) {
         if (!path.empty()) path += '\\';
@@ -200,22 +215,22 @@ class LineReader {
             if (body.empty() || body[0] == ';') continue;
             number = number_;
             while (body.back() == ' ' || body.back() == '\t') body.remove_suffix(1);
-            joined = false;
+            joined_ = false;
             if (!Continues(body)) {
                 line = body;
                 return true;
             }
-            joined = true;
+            joined_ = true;
             // Only hex data is continued (after a comma): a text may end in a backslash.
-            joined_.assign(body.substr(0, body.size() - 1));
+            whole_.assign(body.substr(0, body.size() - 1));
             for (bool continuing = true; continuing && !rest_.empty();) {
-                joined_ += Physical();
-                while (!joined_.empty() && (joined_.back() == ' ' || joined_.back() == '\t'))
-                    joined_.pop_back();
-                continuing = Continues(joined_);
-                if (continuing) joined_.pop_back();
+                whole_ += Physical();
+                while (!whole_.empty() && (whole_.back() == ' ' || whole_.back() == '\t'))
+                    whole_.pop_back();
+                continuing = Continues(whole_);
+                if (continuing) whole_.pop_back();
             }
-            line = joined_;
+            line = whole_;
             return true;
         }
         return false;
@@ -226,7 +241,7 @@ class LineReader {
     std::size_t PhysicalLines() const { return number_; }
     // Whether the line Next gave last was joined from several: it then lives in the reader, and
     // only until the next call.
-    bool joined = false;
+    bool Joined() const { return joined_; }
 
   private:
     // The next physical line without its line end and indentation.
@@ -243,7 +258,8 @@ class LineReader {
     std::string_view text_, rest_;
     std::size_t number_;
     std::size_t lineStart_ = 0;
-    std::string joined_;
+    bool joined_ = false;
+    std::string whole_;  // the last joined line
 };
 
 // The text of a quoted string starting at `pos` (at the quote), its escapes still in.
@@ -381,10 +397,6 @@ void ParseValueData(std::string_view data, bool unicode, const std::string& sour
     Fail(source, line, "unknown value form");
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the text is regedit 5.00 (else REGEDIT4), from its first line.
 bool ReadHeader(LineReader& lines, const std::string& source) {
     std::string_view line;
@@ -456,13 +468,10 @@ bool PlainKeyLine(std::string_view s, Root root, std::vector<std::string_view>& 
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\0' || c == '\n') return false;
     }
     std::size_t slash = inner.find('\\');
-    std::string_view head = inner.substr(0, slash);
-    auto is = [head](std::string_view name) {
-        return head == name || win::EqualsNoCase(head, name);  // as written, mostly
-    };
-    bool machine = is("HKEY_LOCAL_MACHINE") || is("HKLM");
-    bool user = !machine && (is("HKEY_CURRENT_USER") || is("HKCU"));
-    if (!(root == Root::LocalMachine ? machine : user)) return false;
+    Root named;
+    bool classes = false;
+    if (!RootNamed(inner.substr(0, slash), named, classes) || classes || named != root)
+        return false;
     path.clear();
     while (slash != std::string_view::npos) {
         std::size_t start = slash + 1;
@@ -530,7 +539,7 @@ std::unique_ptr<Key> LoadHive(std::string fileText, const std::string& source, R
         }
         keepValues(lines.LineStart());
         std::vector<std::string> fresh;
-        if (lines.joined || !PlainKeyLine(s, root, path)) {
+        if (lines.Joined() || !PlainKeyLine(s, root, path)) {
             RegOp op = ParseKeyLine(s, source, n);
             if (op.root != root || op.deleteKey)
                 throw LoadError(source + ": holds a key of another root or a deletion");
@@ -563,7 +572,6 @@ void Key::AddValueLines(std::shared_ptr<const HiveText> text, std::string_view l
 
 void Key::ReadPending() const {
     if (!pendingText_) return;
-    // Nothing stays pending, even when a line throws: the hive is then malformed as a whole.
     std::shared_ptr<const HiveText> text = std::move(pendingText_);
     pendingText_.reset();
     LineReader lines(pendingLines_, pendingAfterLine_);
@@ -573,16 +581,6 @@ void Key::ReadPending() const {
         RegOp::Change c;
         ParseValueLine(s, text->unicode, text->source, n, &c);
         if (!c.remove) Store(values_, std::move(c.value));
-    }
-}
-
-void Key::ReadAllValues() {
-    std::vector<Key*> pending{this};
-    while (!pending.empty()) {
-        Key* k = pending.back();
-        pending.pop_back();
-        k->ReadPending();
-        for (auto& [n, child] : k->subkeys) pending.push_back(child.get());
     }
 }
 
@@ -721,7 +719,8 @@ win::LONG Hive::RefreshLocked() {
         try {
             top_ = LoadHive(ReadAll(file_), file_.string(), root_);
         } catch (const LoadError& e) {
-            Broken(e);
+            error_ = e.what();
+            std::fprintf(stderr, "%s\n", e.what());
         }
     }
     if (!top_) {
@@ -731,12 +730,6 @@ win::LONG Hive::RefreshLocked() {
     stamp_ = now;
     loaded_ = true;
     return error_.empty() ? win::ERROR_SUCCESS : win::ERROR_BADDB;
-}
-
-win::LONG Hive::Broken(const LoadError& e) {
-    error_ = e.what();
-    std::fprintf(stderr, "%s\n", e.what());
-    return win::ERROR_BADDB;
 }
 
 win::LONG Hive::SaveLocked() {
@@ -753,11 +746,7 @@ win::LONG Hive::SaveLocked() {
 win::LONG Hive::Read(const std::function<win::LONG(Key&)>& fn) {
     std::lock_guard lock(mutex_);
     if (win::LONG rc = RefreshLocked(); rc != win::ERROR_SUCCESS) return rc;
-    try {
-        return fn(*top_);
-    } catch (const LoadError& e) {  // value lines of a key read for the first time
-        return Broken(e);
-    }
+    return fn(*top_);
 }
 
 win::LONG Hive::Write(const std::function<win::LONG(Key&, bool&)>& fn) {
@@ -765,12 +754,6 @@ win::LONG Hive::Write(const std::function<win::LONG(Key&, bool&)>& fn) {
     FileLock fileLock(file_.parent_path() / ".lock");  // the machine-wide registry lock
     if (!fileLock.Held()) return win::ERROR_CANTWRITE;
     if (win::LONG rc = RefreshLocked(); rc != win::ERROR_SUCCESS) return rc;
-    // The file is written whole: none of it may be malformed, read or not.
-    try {
-        top_->ReadAllValues();
-    } catch (const LoadError& e) {
-        return Broken(e);
-    }
     bool changed = false;
     win::LONG rc = fn(*top_, changed);
     if (rc == win::ERROR_SUCCESS && changed) {

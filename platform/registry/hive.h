@@ -50,8 +50,6 @@ struct Key {
     // Value lines of `text` (from physical line `afterLine` + 1) to be read at the first look.
     void AddValueLines(std::shared_ptr<const HiveText> text, std::string_view lines,
                        std::size_t afterLine);
-    // Reads the pending values of the whole subtree (throws LoadError as Values does).
-    void ReadAllValues();
 
   private:
     void ReadPending() const;
@@ -107,8 +105,6 @@ class Hive {
     Hive(std::filesystem::path file, Root root);
     win::LONG RefreshLocked();
     win::LONG SaveLocked();
-    // Records why the file is malformed (reads give ERROR_BADDB until it changes).
-    win::LONG Broken(const LoadError& e);
 
     std::filesystem::path file_;
     Root root_;
