@@ -57,6 +57,11 @@ FuzzMachine::FuzzMachine(std::string_view name, std::string_view sample, std::st
 
 void FuzzMachine::Write(std::string_view path, std::string_view bytes) {
     static std::int64_t stamp = 1'000'000'000;
+    // Two files of one input need not fit one folder (one named as the other's folder): the
+    // one that cannot be written is left out.
+    std::error_code ec;
+    plat::fs::create_directories((machine_->Folder() / path).parent_path(), ec);
+    if (ec) return;
     net_.WriteFile(machine_, path, bytes);
     // The file and every folder up to the machine's, as a folder's stamp tells a loader that
     // files came or went.
