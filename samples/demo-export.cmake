@@ -1,6 +1,8 @@
 # cmake -P: the main job. Exports the sample notebook NB-SALES01 with KALDump as the console
 # starts it, the scripted desktop answering the Save dialog and pressing OK, then says where
 # the export file and the error log are. -DNETWORK=<built network> -DOUT=<export file on the host>
+# KALDump's exit status: 0 written whole, 1 nothing written (the job fails), 2 written but steps
+# failed (the job shows the export and the error log that says which).
 set(machine ${NETWORK}/NB-SALES01)
 set(log ${machine}/drive_c/KALDump.Log)
 set(answers ${NETWORK}/demo-answers.txt)
@@ -14,20 +16,36 @@ execute_process(
             KAL_DESKTOP_SCRIPT=${answers}
             "KAL_COMMAND_LINE=\"C:\\Program Files\\Kalvorn\\Orvanel\\KALDump.exe\""
             "${machine}/drive_c/Program Files/Kalvorn/Orvanel/KALDump.exe"
-    RESULT_VARIABLE rc)
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
 file(REMOVE ${answers})
-if(NOT rc EQUAL 0 OR NOT EXISTS ${OUT})
-    message(FATAL_ERROR "KALDump did not export NB-SALES01 (exit ${rc})")
+string(STRIP "${err}" err)
+if(NOT (rc EQUAL 0 OR rc EQUAL 2) OR NOT EXISTS ${OUT})
+    message(FATAL_ERROR "KALDump did not export NB-SALES01 (exit ${rc})\n${err}")
 endif()
 
+# Text is echoed as it stands: message() would take it for CMake markup.
+function(say text)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${text}")
+endfunction()
+
+# What KALDump said while it ran comes first, as on a terminal.
+if(NOT err STREQUAL "")
+    say("${err}")
+endif()
 file(READ ${OUT} text)
 string(REPLACE "\r\n" "\n" text "${text}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${text}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E echo "Export of NB-SALES01: ${OUT}")
+say("${text}")
+say("Export of NB-SALES01: ${OUT}")
+if(rc EQUAL 2)
+    say("KALDump wrote the export, but steps of it failed (exit 2): what they would have written is missing")
+endif()
 if(EXISTS ${log})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E echo
-                    "Error log (C:\\KALDump.Log on NB-SALES01): ${log}")
+    file(READ ${log} log_text)
+    string(REPLACE "\r\n" "\n" log_text "${log_text}")
+    say("Error log (C:\\KALDump.Log on NB-SALES01): ${log}")
+    say("${log_text}")
+elseif(rc EQUAL 2)
+    say("Error log: none could be written (it would be ${log}); KALDump said why above")
 else()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E echo
-                    "Error log: none written, no step failed (it would be ${log})")
+    say("Error log: none written, no step failed (it would be ${log})")
 endif()
