@@ -94,6 +94,7 @@ HANDLE CreateFile(const char* fileName, DWORD desiredAccess, DWORD shareMode, vo
         SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
         return INVALID_HANDLE_VALUE;
     }
+    m->LookAgain();  // a device may have come or gone meanwhile
     std::optional<std::string> declared;
     std::string declaredName = name;
     for (const auto& [key, value] : m->Section("devices")) {

@@ -108,6 +108,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD i
     auto info = OpenDevice(device);
     if (!info || !info->machine) return fail(ERROR_INVALID_HANDLE);
     if ((!inBuffer && inSize) || (!outBuffer && outSize)) return fail(ERROR_INVALID_PARAMETER);
+    info->machine->LookAgain();
     if (PlatformFails(*info->machine, info->name, ioControlCode)) return fail(ERROR_GEN_FAILURE);
     std::string_view unit;
     const DeviceKind* kind = FindKind(info->name, unit);

@@ -125,8 +125,8 @@ std::map<std::string, Cached> gCache;
 // The machine's image, loaded again when its files or machine.ini changed.
 std::shared_ptr<const Image> ImageOf(const Machine& machine) {
     fs::path dir = machine.DataPath("memory");
-    FileStamp dirStamp = FileStamp::Of(dir),
-              iniStamp = FileStamp::Of(machine.DataPath("machine.ini"));
+    // Through the machine, so that [memory] size is read as the stamp says.
+    FileStamp dirStamp = FileStamp::Of(dir), iniStamp = machine.LookAgain();
     std::lock_guard lock(gMutex);
     Cached& cached = gCache[machine.Folder().string()];
     bool fresh = cached.loaded && cached.dirStamp == dirStamp && cached.iniStamp == iniStamp &&

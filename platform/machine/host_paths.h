@@ -1,6 +1,7 @@
-// What the platform remembers of a machine's files between calls, and when it looks again: a
-// file the process itself has not changed since it was last looked at is taken as it was (a
-// change made from outside is seen by the next process).
+// What the platform remembers of a machine's files between calls, and when it looks again. A
+// resolved path or a texts file the process itself has not changed since is taken as it was (a
+// change made from outside is seen by the next process); machine.ini is looked at again at each
+// request as well (Machine::LookAgain).
 #pragma once
 
 #include <optional>

@@ -278,16 +278,16 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& folder) {
     if (!fs::is_regular_file(canonical / "machine.ini", ec))
         throw LoadError(folder.string() + ": not a machine folder (it has no machine.ini)");
     std::shared_ptr<Machine> m(new Machine(canonical));
-    m->Reload();
+    m->Reload(false);
     return m;
 }
 
-void Machine::Reload() const {
+void Machine::Reload(bool lookAgain) const {
     std::lock_guard lock(state_->mutex);
-    // Every setting read asks: the file is looked at again only once the process has changed
-    // machines' files itself.
+    // A setting read between requests looks at the file only once this process has changed
+    // machines' files: a stat at every read cost more than most platform calls.
     const unsigned changes = MachineFileChanges();
-    if (state_->loaded && state_->checkedAt == changes) return;
+    if (state_->loaded && !lookAgain && state_->checkedAt == changes) return;
     state_->checkedAt = changes;
     fs::path file = folder_ / "machine.ini";
     FileStamp now = FileStamp::Of(file);
@@ -309,22 +309,28 @@ void Machine::Reload() const {
     state_->codePage.store(0);  // the language may have changed
 }
 
-std::optional<std::string> Machine::Setting(std::string_view section, std::string_view key) const {
+void Machine::Refresh(bool lookAgain) const {
     try {
-        Reload();
+        Reload(lookAgain);
     } catch (const LoadError& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
+}
+
+FileStamp Machine::LookAgain() const {
+    Refresh(true);
+    std::lock_guard lock(state_->mutex);
+    return state_->stamp;
+}
+
+std::optional<std::string> Machine::Setting(std::string_view section, std::string_view key) const {
+    Refresh();
     std::lock_guard lock(state_->mutex);
     return state_->ini.Get(section, key);
 }
 
 std::vector<std::pair<std::string, std::string>> Machine::Section(std::string_view section) const {
-    try {
-        Reload();
-    } catch (const LoadError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
+    Refresh();
     std::lock_guard lock(state_->mutex);
     return state_->ini.Section(section);
 }
@@ -344,11 +350,7 @@ unsigned Machine::UserLanguage() const {
 }
 
 unsigned Machine::AnsiCodePage() const {
-    try {
-        Reload();  // forgets the code page when machine.ini changed
-    } catch (const LoadError&) {
-        // reported where the settings are read
-    }
+    Refresh();  // forgets the code page when machine.ini changed
     unsigned cp = state_->codePage.load();
     if (cp == 0) {
         cp = win::AnsiCodePageOf(UserLanguage());
@@ -372,14 +374,11 @@ void Machine::SetSetting(std::string_view section, std::string_view key, std::st
     if (!WriteFileAtomically(file, ini.Text()))
         throw std::runtime_error(file.string() + " could not be written");
     ForgetHostPaths();  // every machine object of the folder looks at the file again
-    Reload();
+    Reload(false);
 }
 
 win::OsKind Machine::Os() const {
-    try {
-        Reload();
-    } catch (const LoadError&) {
-    }
+    Refresh();
     std::lock_guard lock(state_->mutex);
     return state_->os;
 }
@@ -392,7 +391,10 @@ std::string Machine::UserName() const {
     return Setting("identity", "user").value_or("Administrator");
 }
 
-bool Machine::Unreachable() const { return Flag("network", "unreachable"); }
+bool Machine::Unreachable() const {
+    LookAgain();
+    return Flag("network", "unreachable");
+}
 
 std::optional<fs::path> Machine::HostPath(std::string_view windowsPath, std::string_view cwd) const {
     win::WindowsPath wp;

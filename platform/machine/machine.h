@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/file_stamp.h"
 #include "platform/base/osversion.h"
 
 namespace plat {
@@ -83,9 +84,18 @@ class Machine {
     // The ANSI code page of that language (read again when machine.ini changed).
     unsigned AnsiCodePage() const;
     const win::OsIdentity& OsIdentity() const { return win::Identity(Os()); }
+    // Whether the network cannot reach the machine now: a connection asks, so machine.ini is
+    // looked at again (see LookAgain).
     bool Unreachable() const;
 
-    // machine.ini, reread when the file has changed.
+    // A request that reads the machine's state begins (a device request, a WMI call, a power,
+    // display or clock reading, a connection): machine.ini is looked at now, so that what
+    // another process changed shows. Gives the file's stamp: what the settings say stays the
+    // same while the stamp does.
+    FileStamp LookAgain() const;
+
+    // machine.ini as last looked at: by the last request, or since this process changed a
+    // machine's files itself.
     std::optional<std::string> Setting(std::string_view section, std::string_view key) const;
     std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
     bool Flag(std::string_view section, std::string_view key) const;  // yes/true/on/1
@@ -111,7 +121,11 @@ class Machine {
 
   private:
     explicit Machine(fs::path folder);
-    void Reload() const;
+    // Reads machine.ini again when it changed, looking at it only when asked to or when this
+    // process changed machines' files since. Throws LoadError for a malformed file.
+    void Reload(bool lookAgain) const;
+    // Reload that names a malformed file on standard error instead.
+    void Refresh(bool lookAgain = false) const;
 
     fs::path folder_;
     std::string name_;
@@ -122,8 +136,8 @@ class Machine {
 using MachinePtr = std::shared_ptr<Machine>;
 
 // Forgets the Windows paths HostPath has resolved: the platform calls it when it creates,
-// renames or removes something on a machine's drives. A change made from outside is seen by
-// the next process.
+// renames or removes something on a machine's drives, and every machine object reads its
+// machine.ini again. A path changed from outside is seen by the next process.
 void ForgetHostPaths();
 
 // A journal line's text: backslash, tab, line feed and carriage return as \\, \t, \n and \r,

@@ -85,6 +85,7 @@ std::optional<DWORD> ParseFlags(std::string_view text, const FlagWord (&words)[N
 // line is malformed.
 std::optional<std::vector<Adapter>> Adapters(const plat::Machine& m) {
     std::vector<Adapter> out;
+    m.LookAgain();
     auto bad = [&](const std::string& key, std::string_view why) {
         std::cerr << (m.Folder() / "machine.ini").string() << ": [display] " << key << ": " << why
                   << "\n";

@@ -25,6 +25,7 @@ BOOL GetSystemPowerStatus(SYSTEM_POWER_STATUS* status) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         return FALSE;
     }
+    m->LookAgain();  // a caller that polls sees the mains plugged or pulled meanwhile
     if (m->Flag("power", "fail")) {
         SetLastError(static_cast<DWORD>(ERROR_NOT_SUPPORTED));
         return FALSE;

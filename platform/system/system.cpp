@@ -284,6 +284,7 @@ void GetLocalTime(SYSTEMTIME* t) {
     std::tm tm{};
     int ms = 0;
     plat::MachinePtr m = plat::ThisMachine();
+    if (m) m->LookAgain();
     auto fixed = m ? m->Setting("clock", "now") : std::nullopt;
     int y, mo, d, h, mi, s;
     if (fixed && std::sscanf(fixed->c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) {

@@ -1,7 +1,10 @@
 #include "platform/testing/scratch.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -62,6 +65,27 @@ void ScratchNetwork::ImportRegistry(const MachinePtr& machine, std::string_view 
     if (!text.starts_with("Windows Registry Editor") && !text.starts_with("REGEDIT4"))
         text = "Windows Registry Editor Version 5.00\n\n" + text;
     registry::ImportText(*machine, text, "test registry");
+}
+
+bool InAnotherProcess(const std::function<void()>& change) {
+    std::fflush(nullptr);  // nothing buffered is written twice
+    pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int status = 0;
+        try {
+            change();
+        } catch (...) {
+            status = 1;
+        }
+        std::fflush(nullptr);
+        ::_exit(status);  // no exit handlers or destructors of this process's objects
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 fs::path SourcePath(std::string_view relative) { return fs::path(KAL_SOURCE_DIR) / relative; }

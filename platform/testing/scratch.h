@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,9 @@ public:
     // Makes `name` the process's local machine until the next call or the end of the network.
     MachinePtr UseMachine(std::string_view name);
 
-    // Writes a file of a machine folder, creating its folders.
+    // Writes a file of a machine folder, creating its folders, as the next program started
+    // finds it: this process forgets what it remembered of machines' files (ForgetHostPaths).
+    // A change made while a program runs is InAnotherProcess's.
     void WriteFile(const MachinePtr& machine, std::string_view relative, std::string_view text);
     // Applies regedit text to a machine's registry (the header line is added when missing).
     void ImportRegistry(const MachinePtr& machine, std::string_view regText);
@@ -37,6 +40,10 @@ public:
 private:
     fs::path root_;
 };
+
+// Runs `change` in a child process, as another program on the machine would, and waits for it;
+// false when it threw or the child did not end well. Nothing this process remembers is told.
+bool InAnotherProcess(const std::function<void()>& change);
 
 // A file of the repository's sources or of the shared real-world test data.
 fs::path SourcePath(std::string_view relative);

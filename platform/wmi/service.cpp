@@ -1,7 +1,5 @@
 #include "platform/wmi/service.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -10,52 +8,40 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/winpath.h"
-#include "platform/machine/host_paths.h"
 #include "platform/wmi/provider.h"
 #include "platform/wmi/query.h"
 #include "platform/wmi/wbem_errors.h"
 
 namespace plat::wmi {
 
-namespace {
-
 using namespace win;
 
 // The machine's WMI faults ([wmi], [wmi.missing], [wmi.deny], [wmi.fail] of machine.ini),
-// parsed again only when machine.ini changed: every call consults them.
+// parsed again only when machine.ini changed: every request consults them.
 struct Faults {
     bool accessDenied = false;
     std::map<std::string, std::string> missing, deny, fail;  // upper-case keys
 };
 
+namespace {
+
 struct FaultCache {
     std::mutex mutex;
     struct Entry {
-        unsigned checkedAt = 0;  // MachineFileChanges() when machine.ini was last looked at
-        timespec mtime{};
-        off_t size = -1;
-        ino_t ino = 0;
+        FileStamp stamp;  // of machine.ini when the faults were read
         std::shared_ptr<const Faults> faults;
     };
     std::map<std::string, Entry> entries;
 };
 
+// Each WMI request looks at machine.ini once (its steps take what it found), so that a fault
+// set from outside shows at the next.
 std::shared_ptr<const Faults> FaultsOf(const Machine& m) {
     static auto* cache = new FaultCache;
-    const unsigned changes = MachineFileChanges();
-    {
-        std::lock_guard lock(cache->mutex);
-        auto& e = cache->entries[m.Folder().string()];
-        if (e.faults && e.checkedAt == changes) return e.faults;
-    }
-    struct stat st {};
-    bool exists = ::stat(m.DataPath("machine.ini").c_str(), &st) == 0;
+    const FileStamp stamp = m.LookAgain();
     std::lock_guard lock(cache->mutex);
     auto& e = cache->entries[m.Folder().string()];
-    e.checkedAt = changes;
-    if (e.faults && exists && e.size == st.st_size && e.ino == st.st_ino &&
-        e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec)
-        return e.faults;
+    if (e.faults && e.stamp == stamp) return e.faults;
     auto f = std::make_shared<Faults>();
     auto access = m.Setting("wmi", "access");
     f->accessDenied = access && EqualsNoCase(*access, "deny");
@@ -63,9 +49,7 @@ std::shared_ptr<const Faults> FaultsOf(const Machine& m) {
     for (const auto& [k, v] : m.Section("wmi.deny")) f->deny[AnsiUpper(k)] = v;
     for (const auto& [k, v] : m.Section("wmi.fail")) f->fail[AnsiUpper(k)] = v;
     e.faults = f;
-    e.size = exists ? st.st_size : -1;
-    e.ino = exists ? st.st_ino : 0;
-    e.mtime = exists ? st.st_mtim : timespec{};
+    e.stamp = stamp;
     return f;
 }
 
@@ -172,11 +156,10 @@ HRESULT Session::GetClass(std::string_view name, ClassPtr& out) const {
     return out ? S_OK : WBEM_E_NOT_FOUND;
 }
 
-HRESULT Session::EnumerateClass(const NamespacePtr& data, const ClassPtr& root,
-                                EnumResult& out) const {
-    auto faults = FaultsOf(*machine_);
+HRESULT Session::EnumerateClass(const Faults& faults, const NamespacePtr& data,
+                                const ClassPtr& root, EnumResult& out) const {
     for (const auto& cls : data->ClassAndSubclasses(root->name)) {
-        if (Missing(*faults, cls->name)) continue;
+        if (Missing(faults, cls->name)) continue;
         std::string clsid = ProviderClsid(*data, *cls);
         if (!clsid.empty()) {
             HRESULT hr = ProviderEnumerate(*this, cls, clsid, out);
@@ -193,19 +176,22 @@ HRESULT Session::EnumerateClass(const NamespacePtr& data, const ClassPtr& root,
 }
 
 HRESULT Session::Enumerate(std::string_view clsName, EnumResult& out) const {
-    auto faults = FaultsOf(*machine_);
+    return Enumerate(*FaultsOf(*machine_), clsName, out);
+}
+
+HRESULT Session::Enumerate(const Faults& faults, std::string_view clsName, EnumResult& out) const {
     out = {};
     NamespacePtr data;
     if (HRESULT hr = Open(data); FAILED(hr)) return hr;
     ClassPtr cls = data->FindClass(clsName);
-    if (!cls || Missing(*faults, clsName)) return WBEM_E_INVALID_CLASS;
-    if (Denied(*faults, cls->name, false)) return WBEM_E_ACCESS_DENIED;
-    if (HRESULT hr = EnumerateClass(data, cls, out); FAILED(hr)) return hr;
-    if (auto k = FailAfter(*faults, cls->name)) {
+    if (!cls || Missing(faults, clsName)) return WBEM_E_INVALID_CLASS;
+    if (Denied(faults, cls->name, false)) return WBEM_E_ACCESS_DENIED;
+    if (HRESULT hr = EnumerateClass(faults, data, cls, out); FAILED(hr)) return hr;
+    if (auto k = FailAfter(faults, cls->name)) {
         if (out.items.size() > *k) out.items.resize(*k);
         out.end = WBEM_E_FAILED;
     }
-    out.blanketRefused = BlanketRefused(*faults, cls->name);
+    out.blanketRefused = BlanketRefused(faults, cls->name);
     return S_OK;
 }
 
@@ -213,7 +199,7 @@ HRESULT Session::ExecQuery(std::string_view wql, EnumResult& out) const {
     out = {};
     auto q = ParseQuery(wql);
     if (!q) return WBEM_E_INVALID_QUERY;
-    if (q->kind == Query::Kind::Select) return Enumerate(q->className, out);
+    if (q->kind == Query::Kind::Select) return Enumerate(*FaultsOf(*machine_), q->className, out);
     NamespacePtr data;
     if (HRESULT hr = Open(data); FAILED(hr)) return hr;
     return Associators(data, q->sourcePath, q->resultClass, out);
@@ -224,7 +210,7 @@ HRESULT Session::Associators(const NamespacePtr& data, std::string_view source,
     auto faults = FaultsOf(*machine_);
     InstancePtr origin;
     ClassPtr originClass;
-    if (HRESULT hr = GetObject(source, origin, originClass); FAILED(hr)) return hr;
+    if (HRESULT hr = GetObject(*faults, source, origin, originClass); FAILED(hr)) return hr;
     if (!origin) return WBEM_E_INVALID_OBJECT_PATH;
     if (!resultClass.empty() && !data->FindClass(resultClass)) return WBEM_E_INVALID_CLASS;
     std::string originPath = AnsiUpper(origin->RelativePath());
@@ -256,7 +242,7 @@ HRESULT Session::Associators(const NamespacePtr& data, std::string_view source,
                 if (!v.AsText()) continue;
                 InstancePtr far;
                 ClassPtr farClass;
-                if (FAILED(GetObject(*v.AsText(), far, farClass)) || !far) continue;
+                if (FAILED(GetObject(*faults, *v.AsText(), far, farClass)) || !far) continue;
                 if (!resultClass.empty() && !far->Class()->IsA(resultClass)) continue;
                 if (seen.insert(AnsiUpper(far->RelativePath())).second) out.items.push_back(far);
             }
@@ -266,7 +252,11 @@ HRESULT Session::Associators(const NamespacePtr& data, std::string_view source,
 }
 
 HRESULT Session::GetObject(std::string_view pathText, InstancePtr& instance, ClassPtr& cls) const {
-    auto faults = FaultsOf(*machine_);
+    return GetObject(*FaultsOf(*machine_), pathText, instance, cls);
+}
+
+HRESULT Session::GetObject(const Faults& faults, std::string_view pathText, InstancePtr& instance,
+                           ClassPtr& cls) const {
     instance.reset();
     cls.reset();
     auto path = ParseObjectPath(pathText);
@@ -274,16 +264,16 @@ HRESULT Session::GetObject(std::string_view pathText, InstancePtr& instance, Cla
     NamespacePtr data;
     if (HRESULT hr = Open(data); FAILED(hr)) return hr;
     ClassPtr found = data->FindClass(path->className);
-    if (!found || Missing(*faults, path->className)) return WBEM_E_NOT_FOUND;
+    if (!found || Missing(faults, path->className)) return WBEM_E_NOT_FOUND;
     if (path->IsClass()) {
         cls = found;
         return S_OK;
     }
-    if (Denied(*faults, found->name, false)) return WBEM_E_ACCESS_DENIED;
+    if (Denied(faults, found->name, false)) return WBEM_E_ACCESS_DENIED;
     auto probe = KeyProbe(*path, found);
     if (!probe) return WBEM_E_INVALID_OBJECT_PATH;
     for (const auto& c : data->ClassAndSubclasses(found->name)) {
-        if (Missing(*faults, c->name)) continue;
+        if (Missing(faults, c->name)) continue;
         std::string clsid = ProviderClsid(*data, *c);
         if (!clsid.empty()) {
             // The provider sees the path in its class's canonical form.
@@ -317,7 +307,7 @@ HRESULT Session::ExecMethod(std::string_view pathText, std::string_view methodNa
     if (!path) return WBEM_E_INVALID_OBJECT_PATH;
     InstancePtr target;
     ClassPtr cls;
-    if (HRESULT hr = GetObject(pathText, target, cls); FAILED(hr)) return hr;
+    if (HRESULT hr = GetObject(*faults, pathText, target, cls); FAILED(hr)) return hr;
     const Method* method = cls->FindMethod(methodName);
     if (!method) return WBEM_E_INVALID_METHOD;
     if (!target && !HasFlag(method->qualifiers, "Static")) return WBEM_E_INVALID_METHOD;

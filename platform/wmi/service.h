@@ -22,6 +22,8 @@ struct EnumResult {
     bool blanketRefused = false;  // the enumerator refuses to have its security blanket set
 };
 
+struct Faults;
+
 class Session {
   public:
     // `server`: "", "." or a machine of the network; `ns`: "root\cimv2", "root/WMI" ...
@@ -50,11 +52,15 @@ class Session {
     win::DWORD impersonationLevel = 3;
 
   private:
+    // The steps of a request, under the machine's faults as the request found them.
     win::HRESULT Open(NamespacePtr& out) const;
-    win::HRESULT EnumerateClass(const NamespacePtr& data, const ClassPtr& cls,
-                                EnumResult& out) const;
+    win::HRESULT Enumerate(const Faults& faults, std::string_view cls, EnumResult& out) const;
+    win::HRESULT EnumerateClass(const Faults& faults, const NamespacePtr& data,
+                                const ClassPtr& cls, EnumResult& out) const;
     win::HRESULT Associators(const NamespacePtr& data, std::string_view source,
                              std::string_view resultClass, EnumResult& out) const;
+    win::HRESULT GetObject(const Faults& faults, std::string_view path, InstancePtr& instance,
+                           ClassPtr& cls) const;
 
     MachinePtr machine_;
     std::string ns_;

@@ -102,4 +102,23 @@ TEST(ChargingError, SampleNotebook) {
     EXPECT_EQ(IsChargingError(0), 1);
 }
 
+// An outside caller polls while another program plugs and pulls the mains: each call sees the
+// mains as they are then (offline and unknown are one size, rewritten within moments).
+TEST(ChargingError, APollingCallerSeesTheMainsChangedByAnotherProcess) {
+    plat::testing::ScratchNetwork net;
+    net.CopyNetwork(plat::testing::SourcePath("samples/network"));
+    auto m = net.UseMachine("NB-SALES01");
+    AttachLibraries();
+    EXPECT_EQ(IsChargingError(0), 0);  // charging on the mains
+    const struct {
+        const char* ac;
+        std::int32_t result;
+    } steps[] = {{"offline", 1}, {"unknown", 0}, {"offline", 1}, {"online", 0}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(plat::testing::InAnotherProcess([&] { m->SetSetting("power", "ac", step.ac); }));
+        EXPECT_EQ(IsChargingError(0), step.result) << "ac = " << step.ac;
+        EXPECT_EQ(IsChargingError(0), step.result) << "ac = " << step.ac << ", polled again";
+    }
+}
+
 }  // namespace

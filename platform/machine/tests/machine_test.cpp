@@ -135,6 +135,24 @@ TEST(Machine, AMachineIniSpoiltLaterIsReportedOnceAndTheLastSettingsStay) {
     EXPECT_NE(err.find("machine.ini:4: malformed section header"), std::string::npos) << err;
 }
 
+// A program that runs on sees at its next request what another program wrote, even a file of
+// the same size whose time stamp did not move: a file put in place by rename is a file of its own.
+TEST(Machine, ARequestSeesMachineIniReplacedFromOutsideWithinOneTimeTick) {
+    ScratchNetwork net;
+    auto m = net.AddMachine("PC", "2000");
+    m->SetSetting("identity", "domain", "LAB1");
+    const auto file = m->Folder() / "machine.ini";
+    const auto tick = std::filesystem::last_write_time(file);
+    ASSERT_TRUE(plat::testing::InAnotherProcess([&] {
+        std::ofstream(m->Folder() / "machine.new") << "[identity]\nos = 2000\ndomain = LAB2\n";
+        std::filesystem::last_write_time(m->Folder() / "machine.new", tick);
+        std::filesystem::rename(m->Folder() / "machine.new", file);
+    }));
+    ASSERT_EQ(std::filesystem::file_size(file), std::string("[identity]\nos = 2000\ndomain = LAB1\n").size());
+    m->LookAgain();
+    EXPECT_EQ(m->Domain(), "LAB2");
+}
+
 TEST(Machine, NetworkNamesAreCaseInsensitiveAndStayInsideTheNetwork) {
     ScratchNetwork net;
     net.AddMachine("Admin");

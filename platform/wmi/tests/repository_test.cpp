@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "platform/testing/scratch.h"
 #include "platform/wmi/service.h"
@@ -143,6 +144,38 @@ TEST_F(WmiRepository, FaultsDeclaredInMachineIni) {
     EXPECT_EQ(s->ExecMethod("Kalvorn_HWCheck", "NoSuch", nullptr, out), WBEM_E_INVALID_METHOD);
     EXPECT_EQ(s->ExecMethod("Kalvorn_HWCheck", "Unanswered", nullptr, out), WBEM_E_NOT_SUPPORTED);
     EXPECT_EQ(s->ExecMethod("Kalvorn_Nothing", "MachineType", nullptr, out), WBEM_E_NOT_FOUND);
+}
+
+// A session that runs on (a provider host, a view) sees at its next request what another program
+// changed in machine.ini meanwhile: faults, denials and another machine's reachability.
+TEST_F(WmiRepository, FaultsSetFromOutsideShowAtTheNextRequest) {
+    auto s = Connect();
+    auto processors = [&] {
+        EnumResult r;
+        HRESULT hr = s->ExecQuery("select * from Win32_Processor", r);
+        return std::tuple{hr, r.items.size(), r.end};
+    };
+    auto outside = [&](const MachinePtr& m, const char* section, const char* key, const char* value) {
+        ASSERT_TRUE(testing::InAnotherProcess([&] { m->SetSetting(section, key, value); }));
+    };
+    using Got = std::tuple<HRESULT, std::size_t, HRESULT>;
+    EXPECT_EQ(processors(), Got(S_OK, 2, S_OK));
+    outside(nb_, "wmi.fail", "Win32_Processor", "after 1");
+    EXPECT_EQ(processors(), Got(S_OK, 1, WBEM_E_FAILED));
+    outside(nb_, "wmi.fail", "Win32_Processor", "after 0");  // one size: a file of its own tells
+    EXPECT_EQ(processors(), Got(S_OK, 0, WBEM_E_FAILED));
+    outside(nb_, "wmi.fail", "Win32_Processor", "");
+    outside(nb_, "wmi.deny", "Win32_Processor", "read");
+    EXPECT_EQ(std::get<0>(processors()), WBEM_E_ACCESS_DENIED);
+    outside(nb_, "wmi.deny", "Win32_Processor", "");
+    EXPECT_EQ(processors(), Got(S_OK, 2, S_OK));
+
+    SessionPtr remote;
+    EXPECT_EQ(Session::Connect("DT", "root\\cimv2", remote), S_OK);
+    outside(dt_, "network", "unreachable", "yes");
+    EXPECT_EQ(Session::Connect("DT", "root\\cimv2", remote), HRESULT_RPC_S_SERVER_UNAVAILABLE);
+    outside(dt_, "network", "unreachable", "no");
+    EXPECT_EQ(Session::Connect("DT", "root\\cimv2", remote), S_OK);
 }
 
 TEST_F(WmiRepository, GetObjectByEveryPathForm) {
