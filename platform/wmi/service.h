@@ -55,8 +55,8 @@ class Session {
     // The steps of a request, under the machine's faults as the request found them.
     win::HRESULT Open(NamespacePtr& out) const;
     win::HRESULT Enumerate(const Faults& faults, std::string_view cls, EnumResult& out) const;
-    win::HRESULT EnumerateClass(const Faults& faults, const NamespacePtr& data,
-                                const ClassPtr& cls, EnumResult& out) const;
+    win::HRESULT EnumerateClass(const Faults& faults, const NamespacePtr& data, const ClassPtr& cls,
+                                EnumResult& out) const;
     win::HRESULT Associators(const NamespacePtr& data, std::string_view source,
                              std::string_view resultClass, EnumResult& out) const;
     win::HRESULT GetObject(const Faults& faults, std::string_view path, InstancePtr& instance,

@@ -115,7 +115,8 @@ TEST(ChargingError, APollingCallerSeesTheMainsChangedByAnotherProcess) {
         std::int32_t result;
     } steps[] = {{"offline", 1}, {"unknown", 0}, {"offline", 1}, {"online", 0}};
     for (const auto& step : steps) {
-        ASSERT_TRUE(plat::testing::InAnotherProcess([&] { m->SetSetting("power", "ac", step.ac); }));
+        ASSERT_TRUE(
+            plat::testing::InAnotherProcess([&] { m->SetSetting("power", "ac", step.ac); }));
         EXPECT_EQ(IsChargingError(0), step.result) << "ac = " << step.ac;
         EXPECT_EQ(IsChargingError(0), step.result) << "ac = " << step.ac << ", polled again";
     }

@@ -148,7 +148,8 @@ TEST(Machine, ARequestSeesMachineIniReplacedFromOutsideWithinOneTimeTick) {
         std::filesystem::last_write_time(m->Folder() / "machine.new", tick);
         std::filesystem::rename(m->Folder() / "machine.new", file);
     }));
-    ASSERT_EQ(std::filesystem::file_size(file), std::string("[identity]\nos = 2000\ndomain = LAB1\n").size());
+    ASSERT_EQ(std::filesystem::file_size(file),
+              std::string("[identity]\nos = 2000\ndomain = LAB1\n").size());
     m->LookAgain();
     EXPECT_EQ(m->Domain(), "LAB2");
 }

@@ -155,7 +155,8 @@ TEST_F(WmiRepository, FaultsSetFromOutsideShowAtTheNextRequest) {
         HRESULT hr = s->ExecQuery("select * from Win32_Processor", r);
         return std::tuple{hr, r.items.size(), r.end};
     };
-    auto outside = [&](const MachinePtr& m, const char* section, const char* key, const char* value) {
+    auto outside = [&](const MachinePtr& m, const char* section, const char* key,
+                       const char* value) {
         ASSERT_TRUE(testing::InAnotherProcess([&] { m->SetSetting(section, key, value); }));
     };
     using Got = std::tuple<HRESULT, std::size_t, HRESULT>;
